@@ -1,0 +1,17 @@
+// Quarvel Logo: one window showing the Quarvel emblem and name, drawn with
+// OpenGL on every expose until the window is closed.
+#include "app/main_form.h"
+#include "platform/application.h"
+#include "platform/fpu.h"
+
+// Before any other start-up code, as the design's OpenGL binding does.
+[[gnu::constructor(101)]] static void MaskFloatingPointExceptions() {
+  SetProgramFloatingPointMode();
+}
+
+int main() {
+  Application->Initialize();
+  Application->CreateForm(Form1);
+  Application->Run();
+  return 0;
+}

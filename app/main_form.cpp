@@ -1,0 +1,71 @@
+#include "app/main_form.h"
+
+#include <GL/glu.h>
+
+#include <string>
+
+#include "platform/exception.h"
+#include "platform/wgl.h"
+#include "render/scene.h"
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+// A failed step of FormCreate: its text followed by the system's error number.
+[[noreturn]] void Fail(const char* Text) {
+  throw Exception(Text + std::to_string(GetLastError()));
+}
+
+}  // namespace
+
+TForm1::TForm1() {
+  Left = 332;
+  Top = 168;
+  Width = 200;
+  Height = 224;
+  Caption = "Logo Quarvel";
+  Color = clBtnFace;
+  OnCreate = [this](TObject* Sender) { FormCreate(Sender); };
+  OnDestroy = [this](TObject* Sender) { FormDestroy(Sender); };
+  OnPaint = [this](TObject* Sender) { FormPaint(Sender); };
+}
+
+void TForm1::FormCreate(TObject*) {
+  PIXELFORMATDESCRIPTOR Descriptor{};
+  Descriptor.nSize = sizeof(PIXELFORMATDESCRIPTOR);
+  Descriptor.nVersion = 1;
+  Descriptor.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL;
+  Descriptor.iPixelType = PFD_TYPE_RGBA;
+  Descriptor.cColorBits = 24;
+  Descriptor.cDepthBits = 32;
+  Descriptor.iLayerType = PFD_MAIN_PLANE;
+
+  WindowDC = GetDC(Handle());
+  const int Format = ChoosePixelFormat(Canvas->Handle(), &Descriptor);
+  SetPixelFormat(Canvas->Handle(), Format, &Descriptor);
+  if (Format == 0) Fail("ChoosePixelFormat failed ");
+  if (!SetPixelFormat(WindowDC, Format, &Descriptor)) Fail("SetPixelFormat failed ");
+  GLContext = wglCreateContext(Canvas->Handle());
+  if (GLContext == nullptr) Fail("wglCreateContext failed ");
+  if (!wglMakeCurrent(WindowDC, GLContext)) Fail("wglMakeCurrent failed ");
+  GLReady = true;
+  LoadSceneTransform();
+}
+
+void TForm1::FormDestroy(TObject*) {
+  wglMakeCurrent(Canvas->Handle(), nullptr);
+  wglDeleteContext(GLContext);
+}
+
+void TForm1::FormPaint(TObject*) {
+  if (!GLReady) return;
+  LastGLError = PaintScene();
+  // A single-buffered picture reaches an X window only once it is flushed.
+  glFlush();
+  if (LastGLError != GL_NO_ERROR) {
+    const GLubyte* Text = gluErrorString(LastGLError);
+    throw Exception(std::string("Error in Paint\r") +
+                    (Text != nullptr ? reinterpret_cast<const char*>(Text) : ""));
+  }
+}

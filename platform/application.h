@@ -1,0 +1,58 @@
+// TApplication: the application object. Owns the display connection, creates
+// the forms, runs the message loop and shows the default error report.
+//
+// Needs from the caller: Initialize() first, then CreateForm() for the main
+// form, then Run(). Does not: more than one main form, timers, idle
+// handlers, command-line options.
+#pragma once
+
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "platform/form.h"
+
+class TApplication {
+ public:
+  // Connects to the X display. With no display it writes one line to stderr
+  // and ends the process with status 1.
+  void Initialize();
+
+  // Constructs the form, assigns it to Reference, then fires its OnCreate; an
+  // exception escaping OnCreate is reported by HandleException and creation
+  // goes on. The first form created becomes the main form.
+  template <class FormClass>
+  void CreateForm(FormClass*& Reference) {
+    Reference = new FormClass();
+    AddForm(Reference);
+  }
+
+  // Shows the main form and dispatches events until it is closed, then hides
+  // it, fires its OnDestroy and destroys it. Returns when all that is done.
+  void Run();
+
+  // The default error report: the error box with the message.
+  void HandleException(const std::exception& Error);
+
+  // The executable's file name, cut and cased by the title rule.
+  const std::string& Title() const { return Title_; }
+
+ private:
+  void AddForm(TForm* Form);
+
+  std::string Title_;
+  TForm* MainForm_ = nullptr;
+};
+
+extern TApplication* Application;
+
+// Pure text rules, reachable by tests without an X server.
+
+// Title rule: the file name without its directory, cut at its first ".",
+// every character after the first lower-cased (UTF-8 aware; never yields
+// invalid UTF-8).
+std::string ApplicationTitle(std::string_view ExecutablePath);
+
+// Full-stop rule: a non-empty message whose last character's code is above
+// that of "." gains a ".".
+std::string WithFullStop(std::string_view Message);
