@@ -2,6 +2,7 @@
 
 #include <GL/glu.h>
 
+#include <initializer_list>
 #include <stdexcept>
 
 namespace gl_recorder {
@@ -10,7 +11,11 @@ namespace {
 struct State {
   std::vector<Call> Calls;
   GLenum PendingError = GL_NO_ERROR;
+  // A new context's current colour; glColor3f moves it, Reset keeps it.
   Vertex Colour{1.0f, 1.0f, 1.0f};
+  Vertex ColourAtReset{1.0f, 1.0f, 1.0f};
+  bool CountOnly = false;
+  long Counted = 0;
 };
 
 State& S() {
@@ -18,8 +23,15 @@ State& S() {
   return state;
 }
 
-void Record(const char* Name, std::vector<double> Args) {
-  S().Calls.push_back(Call{Name, std::move(Args)});
+// Callers build the argument list inside the call, so while counting only
+// the braced lists must not allocate: they are std::initializer_list, which
+// lives on the stack.
+void Record(const char* Name, std::initializer_list<double> Args) {
+  if (S().CountOnly) {
+    ++S().Counted;
+    return;
+  }
+  S().Calls.push_back(Call{Name, std::vector<double>(Args)});
 }
 
 }  // namespace
@@ -27,6 +39,8 @@ void Record(const char* Name, std::vector<double> Args) {
 void Reset() {
   S().Calls.clear();
   S().PendingError = GL_NO_ERROR;
+  S().ColourAtReset = S().Colour;
+  S().Counted = 0;
 }
 
 const std::vector<Call>& Calls() { return S().Calls; }
@@ -39,7 +53,7 @@ std::vector<std::string> CallNames() {
 
 std::vector<Primitive> Primitives() {
   std::vector<Primitive> out;
-  Vertex colour{1.0f, 1.0f, 1.0f};
+  Vertex colour = S().ColourAtReset;
   bool open = false;
   for (const Call& c : S().Calls) {
     if (c.Name == "glColor3f") {
@@ -66,6 +80,10 @@ Vertex CurrentColour() { return S().Colour; }
 
 void SetPendingError(GLenum Code) { S().PendingError = Code; }
 
+void SetCountOnly(bool On) { S().CountOnly = On; }
+
+long CountedCalls() { return S().Counted; }
+
 }  // namespace gl_recorder
 
 using gl_recorder::Record;
@@ -91,6 +109,16 @@ void glRotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z) {
   Record("glRotatef", {angle, x, y, z});
 }
 void glFlush() { Record("glFlush", {}); }
+void glViewport(GLint x, GLint y, GLsizei w, GLsizei h) {
+  Record("glViewport", {static_cast<double>(x), static_cast<double>(y), static_cast<double>(w),
+                        static_cast<double>(h)});
+}
+void glMatrixMode(GLenum mode) { Record("glMatrixMode", {static_cast<double>(mode)}); }
+void glLoadIdentity() { Record("glLoadIdentity", {}); }
+void glPushMatrix() { Record("glPushMatrix", {}); }
+void glPopMatrix() { Record("glPopMatrix", {}); }
+void glEnable(GLenum cap) { Record("glEnable", {static_cast<double>(cap)}); }
+void glDisable(GLenum cap) { Record("glDisable", {static_cast<double>(cap)}); }
 void glFinish() { Record("glFinish", {}); }
 GLenum glGetError() {
   Record("glGetError", {});

@@ -5,7 +5,12 @@
 //
 // glGetError answers with the code a test has set (once, then 0), and
 // gluErrorString with GLU's text for the standard codes and nullptr for any
-// other, as the real library does.
+// other, as the real library does. Entry points the program must never call
+// during a paint (glViewport, matrix and enable calls, glFlush) are recorded
+// too, so a test can see them instead of failing to link.
+//
+// Recording allocates; a test that checks that drawing allocates nothing
+// switches to counting only (SetCountOnly), where no entry point allocates.
 #pragma once
 
 #include <GL/gl.h>
@@ -50,5 +55,12 @@ Vertex CurrentColour();
 
 // The next glGetError returns Code, later ones 0.
 void SetPendingError(GLenum Code);
+
+// While on, entry points only count their calls and record nothing (the
+// current colour and the pending error still behave as usual).
+void SetCountOnly(bool On);
+
+// Calls made while counting only, since the last Reset.
+long CountedCalls();
 
 }  // namespace gl_recorder
