@@ -1,3 +1,10 @@
+// TForm1's handlers: the rendering context's life (FormCreate, FormDestroy)
+// and the paint (FormPaint), which draws the scene and reports a pending
+// OpenGL error.
+//
+// Needs from the caller: the framework's event order (OnCreate once the form
+// is built, OnDestroy with the window still there). Does not: catch its own
+// errors; whatever it raises is the application's to report.
 #include "app/main_form.h"
 
 #include <GL/glu.h>
