@@ -1,3 +1,6 @@
+// The paint sequence and the scene transform. Needs a current context; the
+// GLReady guard, the flush and turning an error code into an exception are
+// the caller's.
 #include "render/scene.h"
 
 #include "render/cylinder.h"
@@ -9,6 +12,8 @@ GLenum PrimitiveMode = 0;
 GLenum PaintScene() {
   glClearColor(1.0f, 1.0f, 1.0f, 0.0f);
   glClear(GL_COLOR_BUFFER_BIT);
+  // Set on every paint, whatever it held before; each drawing call reads it
+  // again.
   PrimitiveMode = GL_POLYGON;
   for (const CylinderRow& Row : kCylinders) {
     DrawCylinder(Row.CenterX, Row.CenterY, Row.Radius, Row.Thickness, Row.Segments, PrimitiveMode);
