@@ -1,0 +1,730 @@
+// The error box on X11; see error_box.h. Text goes through Xft (antialiased,
+// fontconfig's sans font) and falls back to the core "fixed" font when Xft
+// cannot open one; the picture is drawn into a pixmap and copied to the
+// window, so an expose never shows a half-drawn box.
+#include "platform/error_box.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xft/Xft.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string_view>
+#include <vector>
+
+#include "platform/stop_icon.h"
+
+namespace {
+
+// Pixel sizes rather than points: the box should look the same whatever DPI
+// the server claims.
+constexpr const char* BoxFontName = "sans-serif:pixelsize=12";
+constexpr const char* FallbackFontName = "fixed";
+constexpr const char* ButtonText = "OK";
+
+// The classic desktop's dialog colours, 0xRRGGBB.
+constexpr std::uint32_t BoxFace = 0xF0F0F0;  // the form's clBtnFace
+constexpr std::uint32_t TextColour = 0x000000;
+constexpr std::uint32_t ButtonFace = 0xE1E1E1;
+constexpr std::uint32_t FocusBorder = 0x0078D7;
+constexpr std::uint32_t PressedFace = 0xCCE4F7;
+constexpr std::uint32_t PressedBorder = 0x005499;
+
+// ---------------------------------------------------------------------------
+// Errors. Xlib has one error handler per process and it takes no user data,
+// so the request serials the open boxes issued are kept here: an error
+// caused by one of them (the window vanishing under us, focus on a window
+// being unmapped) is swallowed; every other error goes to the handler the
+// program had before, as if no box were open.
+
+struct TSerialRange {
+  Display* Dpy;
+  unsigned long First;  // NextRequest before the first of our requests
+  unsigned long End;    // NextRequest after the last; OpenEnd while issuing
+};
+
+constexpr unsigned long OpenEnd = ~0UL;
+
+struct TErrorFilter {
+  XErrorHandler Previous = nullptr;
+  int OpenBoxes = 0;
+  std::vector<TSerialRange> Ranges;
+};
+
+TErrorFilter& ErrorFilter() {
+  static TErrorFilter Filter;
+  return Filter;
+}
+
+int FilterError(Display* Dpy, XErrorEvent* Error) {
+  TErrorFilter& Filter = ErrorFilter();
+  for (const TSerialRange& R : Filter.Ranges) {
+    if (R.Dpy == Dpy && Error->serial >= R.First && Error->serial < R.End) return 0;
+  }
+  return Filter.Previous ? Filter.Previous(Dpy, Error) : 0;
+}
+
+// Marks every request issued while it lives as the box's own.
+class TOwnRequests {
+ public:
+  // The range is open at once: a request that waits for its reply gets its
+  // error before this scope ends.
+  explicit TOwnRequests(Display* Dpy) : Dpy_(Dpy), First_(NextRequest(Dpy)) {
+    ErrorFilter().Ranges.push_back({Dpy_, First_, OpenEnd});
+  }
+  ~TOwnRequests() {
+    std::vector<TSerialRange>& Ranges = ErrorFilter().Ranges;
+    const unsigned long End = NextRequest(Dpy_);
+    for (TSerialRange& R : Ranges) {
+      if (R.Dpy == Dpy_ && R.First == First_ && R.End == OpenEnd) R.End = End;
+    }
+    std::erase_if(Ranges, [](const TSerialRange& R) { return R.First == R.End; });
+  }
+  TOwnRequests(const TOwnRequests&) = delete;
+  TOwnRequests& operator=(const TOwnRequests&) = delete;
+
+ private:
+  Display* Dpy_;
+  unsigned long First_;
+};
+
+// Installs the filter for the life of the outermost box.
+class TErrorFilterScope {
+ public:
+  explicit TErrorFilterScope(Display* Dpy) : Dpy_(Dpy) {
+    TErrorFilter& Filter = ErrorFilter();
+    if (Filter.OpenBoxes++ == 0) Filter.Previous = XSetErrorHandler(FilterError);
+  }
+  ~TErrorFilterScope() {
+    // Let the errors of our last requests arrive while the filter still
+    // knows them.
+    XSync(Dpy_, False);
+    TErrorFilter& Filter = ErrorFilter();
+    if (--Filter.OpenBoxes > 0) {
+      ForgetSettled();
+      return;
+    }
+    const XErrorHandler Current = XSetErrorHandler(Filter.Previous);
+    // Someone installed a handler of their own meanwhile: theirs stays.
+    if (Current != FilterError) XSetErrorHandler(Current);
+    Filter.Previous = nullptr;
+    Filter.Ranges.clear();
+  }
+  TErrorFilterScope(const TErrorFilterScope&) = delete;
+  TErrorFilterScope& operator=(const TErrorFilterScope&) = delete;
+
+  // Drops the ranges whose errors, if any, have all been read by now.
+  void ForgetSettled() {
+    std::vector<TSerialRange>& Ranges = ErrorFilter().Ranges;
+    const unsigned long Processed = LastKnownRequestProcessed(Dpy_);
+    std::erase_if(Ranges, [&](const TSerialRange& R) {
+      return R.Dpy == Dpy_ && R.End != OpenEnd && R.End - 1 <= Processed;
+    });
+  }
+
+ private:
+  Display* Dpy_;
+};
+
+// ---------------------------------------------------------------------------
+// Colours: computed from the masks on a TrueColor visual, allocated from the
+// default colormap on anything else.
+
+class TColours {
+ public:
+  TColours(Display* Dpy, Visual* Vis, Colormap Cmap) : Dpy_(Dpy), Vis_(Vis), Cmap_(Cmap) {}
+  ~TColours() {
+    if (!Allocated_.empty()) {
+      XFreeColors(Dpy_, Cmap_, Allocated_.data(), static_cast<int>(Allocated_.size()), 0);
+    }
+  }
+  TColours(const TColours&) = delete;
+  TColours& operator=(const TColours&) = delete;
+
+  unsigned long Pixel(std::uint32_t Rgb) {
+    if (Vis_->c_class == TrueColor) {
+      return Channel(Rgb >> 16, Vis_->red_mask) | Channel(Rgb >> 8, Vis_->green_mask) |
+             Channel(Rgb, Vis_->blue_mask);
+    }
+    if (const auto Known = Cache_.find(Rgb); Known != Cache_.end()) return Known->second;
+    XColor Colour{};
+    Colour.red = static_cast<unsigned short>(((Rgb >> 16) & 0xFF) * 0x101);
+    Colour.green = static_cast<unsigned short>(((Rgb >> 8) & 0xFF) * 0x101);
+    Colour.blue = static_cast<unsigned short>((Rgb & 0xFF) * 0x101);
+    unsigned long Result = (Rgb & 0xFF) + ((Rgb >> 8) & 0xFF) + (Rgb >> 16 & 0xFF) >= 3 * 128
+                               ? WhitePixel(Dpy_, DefaultScreen(Dpy_))
+                               : BlackPixel(Dpy_, DefaultScreen(Dpy_));
+    if (XAllocColor(Dpy_, Cmap_, &Colour)) {
+      Result = Colour.pixel;
+      Allocated_.push_back(Colour.pixel);
+    }
+    Cache_.emplace(Rgb, Result);
+    return Result;
+  }
+
+ private:
+  static unsigned long Channel(std::uint32_t Value8, unsigned long Mask) {
+    if (Mask == 0) return 0;
+    int Shift = 0;
+    while (!((Mask >> Shift) & 1)) ++Shift;
+    int Bits = 0;
+    while ((Mask >> (Shift + Bits)) & 1) ++Bits;
+    const unsigned long Value = Value8 & 0xFF;
+    const unsigned long Scaled = Bits >= 8 ? Value << (Bits - 8) : Value >> (8 - Bits);
+    return (Scaled << Shift) & Mask;
+  }
+
+  Display* Dpy_;
+  Visual* Vis_;
+  Colormap Cmap_;
+  std::map<std::uint32_t, unsigned long> Cache_;
+  std::vector<unsigned long> Allocated_;
+};
+
+// ---------------------------------------------------------------------------
+// The box's font: Xft when it can open one, else the core fallback.
+
+std::string Utf8ToLatin1(std::string_view Text) {
+  std::string Result;
+  for (std::size_t I = 0; I < Text.size();) {
+    const auto Lead = static_cast<std::uint8_t>(Text[I]);
+    std::size_t Length = Lead < 0x80 ? 1 : Lead < 0xE0 ? 2 : Lead < 0xF0 ? 3 : 4;
+    Length = std::min(Length, Text.size() - I);
+    if (Length == 1) {
+      Result.push_back(static_cast<char>(Lead));
+    } else if (Length == 2 && Lead <= 0xC3) {
+      Result.push_back(static_cast<char>(((Lead & 0x1F) << 6) | (Text[I + 1] & 0x3F)));
+    } else {
+      Result.push_back('?');
+    }
+    I += Length;
+  }
+  return Result;
+}
+
+class TBoxFont {
+ public:
+  TBoxFont(Display* Dpy, int Screen) : Dpy_(Dpy) {
+    Xft_ = XftFontOpenName(Dpy, Screen, BoxFontName);
+    if (!Xft_) Core_ = XLoadQueryFont(Dpy, FallbackFontName);
+  }
+  ~TBoxFont() {
+    if (Xft_) XftFontClose(Dpy_, Xft_);
+    if (Core_) XFreeFont(Dpy_, Core_);
+  }
+  TBoxFont(const TBoxFont&) = delete;
+  TBoxFont& operator=(const TBoxFont&) = delete;
+
+  int Ascent() const { return Xft_ ? Xft_->ascent : Core_ ? Core_->ascent : 10; }
+  int LineHeight() const {
+    return Xft_ ? Xft_->ascent + Xft_->descent : Core_ ? Core_->ascent + Core_->descent : 13;
+  }
+
+  int Measure(std::string_view Text) const {
+    if (Text.empty()) return 0;
+    if (Xft_) {
+      XGlyphInfo Extents{};
+      XftTextExtentsUtf8(Dpy_, Xft_, reinterpret_cast<const FcChar8*>(Text.data()),
+                         static_cast<int>(Text.size()), &Extents);
+      return Extents.xOff;
+    }
+    const std::string Latin1 = Utf8ToLatin1(Text);
+    // With no font at all nothing is drawn, but the box keeps a sane size.
+    if (!Core_) return 6 * static_cast<int>(Latin1.size());
+    return XTextWidth(Core_, Latin1.data(), static_cast<int>(Latin1.size()));
+  }
+
+  void Draw(XftDraw* Target, const XftColor* Colour, Drawable D, GC Gc, int X, int Baseline,
+            std::string_view Text) const {
+    if (Text.empty()) return;
+    if (Xft_) {
+      XftDrawStringUtf8(Target, Colour, Xft_, X, Baseline,
+                        reinterpret_cast<const FcChar8*>(Text.data()),
+                        static_cast<int>(Text.size()));
+    } else if (Core_) {
+      const std::string Latin1 = Utf8ToLatin1(Text);
+      XSetFont(Dpy_, Gc, Core_->fid);
+      XDrawString(Dpy_, D, Gc, X, Baseline, Latin1.data(), static_cast<int>(Latin1.size()));
+    }
+  }
+
+ private:
+  Display* Dpy_;
+  XftFont* Xft_ = nullptr;
+  XFontStruct* Core_ = nullptr;
+};
+
+// The metrics for this screen: long lines wrap well inside it, and the box
+// never grows past its height.
+TErrorBoxMetrics MetricsFor(Display* Dpy, int Screen) {
+  TErrorBoxMetrics Metrics;
+  const int ScreenWidth = DisplayWidth(Dpy, Screen);
+  const int ScreenHeight = DisplayHeight(Dpy, Screen);
+  const int Around = 2 * Metrics.Margin + Metrics.IconSize + Metrics.IconTextGap;
+  Metrics.MaxTextWidth = std::clamp(ScreenWidth * 5 / 8 - Around, 100, Metrics.MaxTextWidth);
+  // Room for a title bar and frame.
+  Metrics.MaxBoxHeight = std::max(ScreenHeight - 48, 120);
+  return Metrics;
+}
+
+TErrorBoxLayout LayoutWith(const TBoxFont& Font, Display* Dpy, int Screen,
+                           const std::string& Message) {
+  return LayOutErrorBox(
+      Message, [&](std::string_view Text) { return Font.Measure(Text); }, Font.LineHeight(),
+      MetricsFor(Dpy, Screen));
+}
+
+Atom Intern(Display* Dpy, const char* Name) { return XInternAtom(Dpy, Name, False); }
+
+// WM_NAME is Latin-1 by its definition; a caption that Latin-1 cannot hold
+// goes as UTF8_STRING, which window managers read as well.
+void SetTitle(Display* Dpy, Window W, const std::string& Caption) {
+  const Atom Utf8 = Intern(Dpy, "UTF8_STRING");
+  const auto* Bytes = reinterpret_cast<const unsigned char*>(Caption.data());
+  const int Length = static_cast<int>(Caption.size());
+  XChangeProperty(Dpy, W, Intern(Dpy, "_NET_WM_NAME"), Utf8, 8, PropModeReplace, Bytes, Length);
+  XChangeProperty(Dpy, W, Intern(Dpy, "_NET_WM_ICON_NAME"), Utf8, 8, PropModeReplace, Bytes,
+                  Length);
+
+  const std::string Latin1 = Utf8ToLatin1(Caption);
+  const bool Fits = Latin1.find('?') == Caption.find('?');  // nothing was replaced
+  const Atom Type = Fits ? XA_STRING : Utf8;
+  const std::string& Text = Fits ? Latin1 : Caption;
+  const auto* TextBytes = reinterpret_cast<const unsigned char*>(Text.data());
+  XChangeProperty(Dpy, W, XA_WM_NAME, Type, 8, PropModeReplace, TextBytes,
+                  static_cast<int>(Text.size()));
+  XChangeProperty(Dpy, W, XA_WM_ICON_NAME, Type, 8, PropModeReplace, TextBytes,
+                  static_cast<int>(Text.size()));
+}
+
+// ---------------------------------------------------------------------------
+
+class TErrorBox {
+ public:
+  TErrorBox(Display* Dpy, Window Owner, const std::string& Caption, const std::string& Message)
+      : Dpy_(Dpy),
+        Screen_(DefaultScreen(Dpy)),
+        Vis_(DefaultVisual(Dpy, Screen_)),
+        Cmap_(DefaultColormap(Dpy, Screen_)),
+        Depth_(DefaultDepth(Dpy, Screen_)),
+        Owner_(Owner),
+        Colours_(Dpy, Vis_, Cmap_),
+        Font_(Dpy, Screen_),
+        Layout_(LayoutWith(Font_, Dpy, Screen_, Message)),
+        WmProtocols_(Intern(Dpy, "WM_PROTOCOLS")),
+        WmDeleteWindow_(Intern(Dpy, "WM_DELETE_WINDOW")) {
+    TOwnRequests Own(Dpy_);
+    CreateWindow(Caption);
+    CreatePicture();
+  }
+
+  ~TErrorBox() {
+    TOwnRequests Own(Dpy_);
+    if (Draw_) XftDrawDestroy(Draw_);
+    if (XftColourAllocated_) XftColorFree(Dpy_, Vis_, Cmap_, &XftText_);
+    if (Gc_) XFreeGC(Dpy_, Gc_);
+    if (Picture_) XFreePixmap(Dpy_, Picture_);
+    if (Icon_) XFreePixmap(Dpy_, Icon_);
+    if (Window_ && !Destroyed_) XDestroyWindow(Dpy_, Window_);
+    RestoreFocus();
+    // What is still queued for the box would reach the program's own loop,
+    // which has never heard of this window.
+    XSync(Dpy_, False);
+    XEvent Stale;
+    while (XCheckIfEvent(Dpy_, &Stale, IsFor, reinterpret_cast<XPointer>(&Window_))) {
+    }
+  }
+  TErrorBox(const TErrorBox&) = delete;
+  TErrorBox& operator=(const TErrorBox&) = delete;
+
+  void Run(const std::function<void(XEvent&)>& DispatchOther, TErrorFilterScope& Errors) {
+    {
+      TOwnRequests Own(Dpy_);
+      int Revert = 0;
+      XGetInputFocus(Dpy_, &PreviousFocus_, &Revert);
+      XMapRaised(Dpy_, Window_);
+    }
+    while (!Dismissed_) {
+      XEvent Event;
+      XNextEvent(Dpy_, &Event);
+      Errors.ForgetSettled();
+      if (Event.xany.window == Window_) {
+        TOwnRequests Own(Dpy_);
+        HandleOwn(Event);
+      } else if (!IsInput(Event) && !IsCloseRequest(Event)) {
+        DispatchOther(Event);
+      }
+    }
+  }
+
+ private:
+  // Events the other windows would act on as the user's input; a modal box
+  // keeps them from those windows.
+  static Bool IsFor(Display*, XEvent* Event, XPointer Target) {
+    return Event->xany.window == *reinterpret_cast<Window*>(Target) ? True : False;
+  }
+
+  static bool IsInput(const XEvent& Event) {
+    switch (Event.type) {
+      case KeyPress:
+      case KeyRelease:
+      case ButtonPress:
+      case ButtonRelease:
+      case MotionNotify:
+      case EnterNotify:
+      case LeaveNotify:
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  bool IsCloseRequest(const XEvent& Event) const {
+    return Event.type == ClientMessage && Event.xclient.message_type == WmProtocols_ &&
+           Event.xclient.format == 32 &&
+           static_cast<Atom>(Event.xclient.data.l[0]) == WmDeleteWindow_;
+  }
+
+  void CreateWindow(const std::string& Caption) {
+    const Window Root = RootWindow(Dpy_, Screen_);
+    const auto [X, Y] = Placement();
+
+    XSetWindowAttributes Attributes{};
+    Attributes.background_pixel = Colours_.Pixel(BoxFace);
+    Attributes.border_pixel = 0;
+    Attributes.colormap = Cmap_;
+    Attributes.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
+                            ButtonReleaseMask | ButtonMotionMask | FocusChangeMask |
+                            StructureNotifyMask;
+    Window_ = XCreateWindow(Dpy_, Root, X, Y, static_cast<unsigned>(Layout_.Width),
+                            static_cast<unsigned>(Layout_.Height), 0, Depth_, InputOutput, Vis_,
+                            CWBackPixel | CWBorderPixel | CWColormap | CWEventMask, &Attributes);
+
+    SetTitle(Dpy_, Window_, Caption);
+
+    // Fixed size; the position is ours, and centre gravity keeps the frame's
+    // centre where the box's would be, whatever the window manager adds.
+    XSizeHints* Size = XAllocSizeHints();
+    Size->flags = USPosition | PPosition | PSize | PMinSize | PMaxSize | PWinGravity;
+    Size->x = X;
+    Size->y = Y;
+    Size->width = Size->min_width = Size->max_width = Layout_.Width;
+    Size->height = Size->min_height = Size->max_height = Layout_.Height;
+    Size->win_gravity = CenterGravity;
+    XSetWMNormalHints(Dpy_, Window_, Size);
+    XFree(Size);
+
+    XWMHints* Hints = XAllocWMHints();
+    Hints->flags = InputHint | StateHint;
+    Hints->input = True;
+    Hints->initial_state = NormalState;
+    XSetWMHints(Dpy_, Window_, Hints);
+    XFree(Hints);
+
+    XClassHint* Class = XAllocClassHint();
+    char Name[] = "error_box";
+    char ClassName[] = "ErrorBox";
+    Class->res_name = Name;
+    Class->res_class = ClassName;
+    XSetClassHint(Dpy_, Window_, Class);
+    XFree(Class);
+
+    Atom Protocols[] = {WmDeleteWindow_};
+    XSetWMProtocols(Dpy_, Window_, Protocols, 1);
+
+    const Atom Dialog = Intern(Dpy_, "_NET_WM_WINDOW_TYPE_DIALOG");
+    XChangeProperty(Dpy_, Window_, Intern(Dpy_, "_NET_WM_WINDOW_TYPE"), XA_ATOM, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(&Dialog), 1);
+
+    // Title and close only: no maximise, minimise or resize handles.
+    // Flags (functions, decorations), functions (move, close), decorations
+    // (border, title, menu), input mode, status.
+    const long Motif[5] = {1 | 2, 4 | 32, 2 | 8 | 16, 0, 0};
+    const Atom MotifHints = Intern(Dpy_, "_MOTIF_WM_HINTS");
+    XChangeProperty(Dpy_, Window_, MotifHints, MotifHints, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&Motif), 5);
+
+    if (Owner_ != None) {
+      XSetTransientForHint(Dpy_, Window_, Owner_);
+      const Atom Modal = Intern(Dpy_, "_NET_WM_STATE_MODAL");
+      XChangeProperty(Dpy_, Window_, Intern(Dpy_, "_NET_WM_STATE"), XA_ATOM, 32,
+                      PropModeReplace, reinterpret_cast<const unsigned char*>(&Modal), 1);
+    }
+  }
+
+  // Centred on the owner when it is on screen, else on the screen; kept on
+  // the screen either way.
+  std::pair<int, int> Placement() {
+    const int ScreenWidth = DisplayWidth(Dpy_, Screen_);
+    const int ScreenHeight = DisplayHeight(Dpy_, Screen_);
+    int CentreX = ScreenWidth / 2;
+    int CentreY = ScreenHeight / 2;
+    if (Owner_ != None) {
+      XWindowAttributes Attributes{};
+      int OwnerX = 0, OwnerY = 0;
+      Window Child = None;
+      // The owner may be gone already: both requests then fail quietly.
+      if (XGetWindowAttributes(Dpy_, Owner_, &Attributes) && Attributes.map_state == IsViewable &&
+          XTranslateCoordinates(Dpy_, Owner_, RootWindow(Dpy_, Screen_), 0, 0, &OwnerX, &OwnerY,
+                                &Child)) {
+        CentreX = OwnerX + Attributes.width / 2;
+        CentreY = OwnerY + Attributes.height / 2;
+      }
+    }
+    const int X = std::clamp(CentreX - Layout_.Width / 2, 0, std::max(0, ScreenWidth - Layout_.Width));
+    const int Y =
+        std::clamp(CentreY - Layout_.Height / 2, 0, std::max(0, ScreenHeight - Layout_.Height));
+    return {X, Y};
+  }
+
+  void CreatePicture() {
+    const auto Width = static_cast<unsigned>(Layout_.Width);
+    const auto Height = static_cast<unsigned>(Layout_.Height);
+    Picture_ = XCreatePixmap(Dpy_, Window_, Width, Height, static_cast<unsigned>(Depth_));
+    Gc_ = XCreateGC(Dpy_, Picture_, 0, nullptr);
+    Draw_ = XftDrawCreate(Dpy_, Picture_, Vis_, Cmap_);
+
+    XRenderColor Text{};
+    Text.red = static_cast<unsigned short>(((TextColour >> 16) & 0xFF) * 0x101);
+    Text.green = static_cast<unsigned short>(((TextColour >> 8) & 0xFF) * 0x101);
+    Text.blue = static_cast<unsigned short>((TextColour & 0xFF) * 0x101);
+    Text.alpha = 0xFFFF;
+    XftColourAllocated_ = XftColorAllocValue(Dpy_, Vis_, Cmap_, &Text, &XftText_);
+
+    // The icon is fixed: build it once.
+    const int Size = Layout_.Icon.Width;
+    const std::vector<std::uint32_t> Pixels = RenderStopIcon(Size, BoxFace);
+    XImage* Image = XCreateImage(Dpy_, Vis_, static_cast<unsigned>(Depth_), ZPixmap, 0, nullptr,
+                                 static_cast<unsigned>(Size), static_cast<unsigned>(Size), 32, 0);
+    if (Image) {
+      Image->data = static_cast<char*>(std::calloc(static_cast<std::size_t>(Image->bytes_per_line),
+                                                   static_cast<std::size_t>(Size)));
+      if (Image->data) {
+        for (int Y = 0; Y < Size; ++Y) {
+          for (int X = 0; X < Size; ++X) {
+            XPutPixel(Image, X, Y, Colours_.Pixel(Pixels[static_cast<std::size_t>(Y) * Size + X]));
+          }
+        }
+        Icon_ = XCreatePixmap(Dpy_, Window_, static_cast<unsigned>(Size),
+                              static_cast<unsigned>(Size), static_cast<unsigned>(Depth_));
+        XPutImage(Dpy_, Icon_, Gc_, Image, 0, 0, 0, 0, static_cast<unsigned>(Size),
+                  static_cast<unsigned>(Size));
+      }
+      XDestroyImage(Image);  // frees the pixel data too
+    }
+    Paint();
+  }
+
+  void FillRect(std::uint32_t Rgb, const TBoxRect& R) {
+    if (R.Width <= 0 || R.Height <= 0) return;
+    XSetForeground(Dpy_, Gc_, Colours_.Pixel(Rgb));
+    XFillRectangle(Dpy_, Picture_, Gc_, R.X, R.Y, static_cast<unsigned>(R.Width),
+                   static_cast<unsigned>(R.Height));
+  }
+
+  // A frame Thickness pixels wide just inside R.
+  void FrameRect(std::uint32_t Rgb, const TBoxRect& R, int Thickness) {
+    FillRect(Rgb, {R.X, R.Y, R.Width, Thickness});
+    FillRect(Rgb, {R.X, R.Bottom() - Thickness, R.Width, Thickness});
+    FillRect(Rgb, {R.X, R.Y, Thickness, R.Height});
+    FillRect(Rgb, {R.Right() - Thickness, R.Y, Thickness, R.Height});
+  }
+
+  // Draws the whole box into the picture; Show copies it to the window.
+  void Paint() {
+    FillRect(BoxFace, {0, 0, Layout_.Width, Layout_.Height});
+    if (Icon_) {
+      const TBoxRect& I = Layout_.Icon;
+      XCopyArea(Dpy_, Icon_, Picture_, Gc_, 0, 0, static_cast<unsigned>(I.Width),
+                static_cast<unsigned>(I.Height), I.X, I.Y);
+    }
+    const int Ascent = Font_.Ascent();
+    for (std::size_t L = 0; L < Layout_.Lines.size(); ++L) {
+      const int Baseline = Layout_.Text.Y + static_cast<int>(L) * Layout_.LineHeight + Ascent;
+      XSetForeground(Dpy_, Gc_, Colours_.Pixel(TextColour));
+      Font_.Draw(Draw_, &XftText_, Picture_, Gc_, Layout_.Text.X, Baseline, Layout_.Lines[L]);
+    }
+    PaintButton();
+  }
+
+  void PaintButton() {
+    const TBoxRect& B = Layout_.Button;
+    const bool Pressed = (MouseDown_ && MouseInside_) || SpaceDown_;
+    FillRect(Pressed ? PressedFace : ButtonFace, B);
+    // The only button is the default one and always has the focus: a blue
+    // frame marks it, doubled with a dotted focus line while the box has the
+    // keyboard.
+    if (Pressed) {
+      FrameRect(PressedBorder, B, 1);
+    } else if (HasFocus_) {
+      FrameRect(FocusBorder, B, 2);
+    } else {
+      FrameRect(FocusBorder, B, 1);
+    }
+    if (HasFocus_) {
+      XSetForeground(Dpy_, Gc_, Colours_.Pixel(TextColour));
+      XSetLineAttributes(Dpy_, Gc_, 1, LineOnOffDash, CapButt, JoinMiter);
+      const char Dots[] = {1, 1};
+      XSetDashes(Dpy_, Gc_, 0, Dots, 2);
+      XDrawRectangle(Dpy_, Picture_, Gc_, B.X + 4, B.Y + 4, static_cast<unsigned>(B.Width - 9),
+                     static_cast<unsigned>(B.Height - 9));
+      XSetLineAttributes(Dpy_, Gc_, 1, LineSolid, CapButt, JoinMiter);
+    }
+    const int TextX = B.X + (B.Width - Font_.Measure(ButtonText)) / 2;
+    const int Baseline = B.Y + (B.Height - Font_.LineHeight()) / 2 + Font_.Ascent();
+    XSetForeground(Dpy_, Gc_, Colours_.Pixel(TextColour));
+    Font_.Draw(Draw_, &XftText_, Picture_, Gc_, TextX, Baseline, ButtonText);
+  }
+
+  void Show(int X, int Y, int Width, int Height) {
+    if (Destroyed_ || Width <= 0 || Height <= 0) return;
+    XCopyArea(Dpy_, Picture_, Window_, Gc_, X, Y, static_cast<unsigned>(Width),
+              static_cast<unsigned>(Height), X, Y);
+  }
+
+  void Repaint() {
+    Paint();
+    Show(0, 0, Layout_.Width, Layout_.Height);
+  }
+
+  void TakeFocus() {
+    XWindowAttributes Attributes{};
+    if (XGetWindowAttributes(Dpy_, Window_, &Attributes) && Attributes.map_state == IsViewable) {
+      XSetInputFocus(Dpy_, Window_, RevertToParent, CurrentTime);
+    }
+  }
+
+  // Gives the keyboard back to the owner if it had it when the box opened.
+  void RestoreFocus() {
+    if (Owner_ == None || PreviousFocus_ != Owner_) return;
+    XWindowAttributes Attributes{};
+    if (XGetWindowAttributes(Dpy_, Owner_, &Attributes) && Attributes.map_state == IsViewable) {
+      XSetInputFocus(Dpy_, Owner_, RevertToParent, CurrentTime);
+    }
+  }
+
+  void HandleOwn(XEvent& Event) {
+    switch (Event.type) {
+      case Expose:
+        Show(Event.xexpose.x, Event.xexpose.y, Event.xexpose.width, Event.xexpose.height);
+        break;
+      case MapNotify:
+        TakeFocus();
+        break;
+      case FocusIn:
+      case FocusOut:
+        if (Event.xfocus.detail != NotifyPointer && Event.xfocus.detail != NotifyInferior) {
+          const bool Focus = Event.type == FocusIn;
+          if (Focus != HasFocus_) {
+            HasFocus_ = Focus;
+            if (!Focus) SpaceDown_ = false;
+            Repaint();
+          }
+        }
+        break;
+      case KeyPress: {
+        const KeySym Key = XLookupKeysym(&Event.xkey, 0);
+        if (Key == XK_Return || Key == XK_KP_Enter || Key == XK_Escape) {
+          Dismissed_ = true;
+        } else if (Key == XK_space && !SpaceDown_) {
+          SpaceDown_ = true;
+          Repaint();
+        }
+        break;
+      }
+      case KeyRelease:
+        // Like a push button: Space acts when it is let go.
+        if (XLookupKeysym(&Event.xkey, 0) == XK_space && SpaceDown_) Dismissed_ = true;
+        break;
+      case ButtonPress:
+        if (Event.xbutton.button == Button1 &&
+            Layout_.Button.Contains(Event.xbutton.x, Event.xbutton.y)) {
+          MouseDown_ = MouseInside_ = true;
+          Repaint();
+        }
+        break;
+      case MotionNotify:
+        if (MouseDown_) {
+          const bool Inside = Layout_.Button.Contains(Event.xmotion.x, Event.xmotion.y);
+          if (Inside != MouseInside_) {
+            MouseInside_ = Inside;
+            Repaint();
+          }
+        }
+        break;
+      case ButtonRelease:
+        if (Event.xbutton.button == Button1 && MouseDown_) {
+          MouseDown_ = false;
+          // A press that slides off the button and is let go elsewhere does
+          // nothing, as on any push button.
+          if (Layout_.Button.Contains(Event.xbutton.x, Event.xbutton.y)) {
+            Dismissed_ = true;
+          } else {
+            Repaint();
+          }
+        }
+        break;
+      case ClientMessage:
+        if (IsCloseRequest(Event)) Dismissed_ = true;
+        break;
+      case DestroyNotify:
+        // Someone destroyed the box under us: it is gone, so it is closed.
+        if (Event.xdestroywindow.window == Window_) {
+          Destroyed_ = true;
+          Dismissed_ = true;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+
+  Display* Dpy_;
+  int Screen_;
+  Visual* Vis_;
+  Colormap Cmap_;
+  int Depth_;
+  Window Owner_;
+  TColours Colours_;
+  TBoxFont Font_;
+  TErrorBoxLayout Layout_;
+  Atom WmProtocols_;
+  Atom WmDeleteWindow_;
+
+  Window Window_ = None;
+  Pixmap Picture_ = None;
+  Pixmap Icon_ = None;
+  GC Gc_ = nullptr;
+  XftDraw* Draw_ = nullptr;
+  XftColor XftText_{};
+  bool XftColourAllocated_ = false;
+
+  Window PreviousFocus_ = None;
+  bool HasFocus_ = false;
+  bool MouseDown_ = false;
+  bool MouseInside_ = false;
+  bool SpaceDown_ = false;
+  bool Dismissed_ = false;
+  bool Destroyed_ = false;
+};
+
+}  // namespace
+
+void ShowErrorBox(Display* Dpy, Window Owner, const std::string& Caption,
+                  const std::string& Message, const std::function<void(XEvent&)>& DispatchOther) {
+  if (!Dpy) return;
+  TErrorFilterScope Errors(Dpy);
+  TErrorBox Box(Dpy, Owner, ReplaceInvalidUtf8(Caption), Message);
+  Box.Run(DispatchOther, Errors);
+}
+
+TErrorBoxLayout ErrorBoxLayoutOn(Display* Dpy, const std::string& Message) {
+  const int Screen = DefaultScreen(Dpy);
+  const TBoxFont Font(Dpy, Screen);
+  return LayoutWith(Font, Dpy, Screen, Message);
+}
