@@ -92,13 +92,16 @@ constexpr Outline<7> kVOuter{{{0, -175}, {4, -175}, {10, -188}, {16, -175}, {20,
 template <int Dx>
 constexpr ExtrudedSolid kV{kPieces<Dx, kVArmLeft, kVArmRight>, kPaths<Dx, kVOuter>};
 
-// E, 15 wide: a stem with three bars, the middle one shorter.
+// E, 15 wide: a stem with three bars, the middle one shorter. The bars are 2
+// high, not 3: the tilt shows each bar's depth as a band 3.47 units deep
+// beneath it, which would fill counters of 3.5 units and leave a black block;
+// counters of 5 keep a white line of about 1.5 units under each bar.
 constexpr Outline<4> kEStem{{{0, -175}, {0, -191}, {4, -191}, {4, -175}}};
-constexpr Outline<4> kETop{{{4, -175}, {4, -178}, {15, -178}, {15, -175}}};
-constexpr Outline<4> kEMiddle{{{4, -181}, {4, -184}, {13, -184}, {13, -181}}};
-constexpr Outline<4> kEBottom{{{4, -188}, {4, -191}, {15, -191}, {15, -188}}};
-constexpr Outline<12> kEOuter{{{0, -175}, {15, -175}, {15, -178}, {4, -178}, {4, -181}, {13, -181},
-                               {13, -184}, {4, -184}, {4, -188}, {15, -188}, {15, -191}, {0, -191}}};
+constexpr Outline<4> kETop{{{4, -175}, {4, -177}, {15, -177}, {15, -175}}};
+constexpr Outline<4> kEMiddle{{{4, -182}, {4, -184}, {13, -184}, {13, -182}}};
+constexpr Outline<4> kEBottom{{{4, -189}, {4, -191}, {15, -191}, {15, -189}}};
+constexpr Outline<12> kEOuter{{{0, -175}, {15, -175}, {15, -177}, {4, -177}, {4, -182}, {13, -182},
+                               {13, -184}, {4, -184}, {4, -189}, {15, -189}, {15, -191}, {0, -191}}};
 template <int Dx>
 constexpr ExtrudedSolid kE{kPieces<Dx, kEStem, kETop, kEMiddle, kEBottom>, kPaths<Dx, kEOuter>};
 
