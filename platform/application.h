@@ -9,11 +9,17 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/form.h"
 
+union _XEvent;
+
 class TApplication {
  public:
+  // Takes the title from the running executable.
+  TApplication();
+
   // Connects to the X display. With no display it writes one line to stderr
   // and ends the process with status 1.
   void Initialize();
@@ -37,11 +43,26 @@ class TApplication {
   // The executable's file name, cut and cased by the title rule.
   const std::string& Title() const { return Title_; }
 
+  // The first form created; nullptr before.
+  TForm* MainForm() const { return MainForm_; }
+
+  // Ends the message loop after the current event. Ignored while the error
+  // box is open: the program's windows are disabled then, as on the desktop
+  // the program was designed for.
+  void Terminate();
+
  private:
   void AddForm(TForm* Form);
+  // Hands one event to the form whose window it is for, inside the guard,
+  // then releases every canvas's device context.
+  void DispatchEvent(_XEvent& Event);
+  TForm* FormOfWindow(unsigned long Window) const;
 
   std::string Title_;
   TForm* MainForm_ = nullptr;
+  std::vector<TForm*> Forms_;  // in creation order
+  bool Terminated_ = false;
+  int ModalLevel_ = 0;  // error boxes open
 };
 
 extern TApplication* Application;

@@ -76,6 +76,8 @@ class TForm : public TObject {
   void DoCreate();          // fires OnCreate
   void Show();              // maps the window
   void BeforeDestruction(); // hides the window, fires OnDestroy
+  void DoPaint();           // fires OnPaint
+  void Close();             // the main form ends the application; any other hides
 
  private:
   std::unique_ptr<TControlCanvas> CanvasOwner_;

@@ -10,3 +10,8 @@ void InstallXErrorHandler();
 // Runs XSync and returns the code of the first X error since the last call
 // (0 when none), forgetting it.
 unsigned char TakeXError(Display* Dpy);
+
+// Like TakeXError, but leaves the error recorded for the next TakeXError: for
+// code that must know whether its requests failed while its caller reports
+// the error.
+unsigned char PeekXError(Display* Dpy);
