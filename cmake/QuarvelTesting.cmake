@@ -2,6 +2,9 @@
 # Registers a ctest test whose Mesa shader cache (and anything else that
 # follows XDG_CACHE_HOME, such as openbox) stays inside the build tree.
 function(quarvel_add_test)
+  # Mesa creates only the last folder of its cache path, and says so on
+  # stderr when it cannot.
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/cache/mesa)
   cmake_parse_arguments(T "" "NAME;TIMEOUT" "COMMAND;LABELS" ${ARGN})
   add_test(NAME ${T_NAME} COMMAND ${T_COMMAND})
   if(NOT T_TIMEOUT)
