@@ -39,15 +39,16 @@ inline constexpr std::array<FacePiece, sizeof...(Points)> kPieces{FacePiece{kMov
 template <int Dx, const auto&... Points>
 inline constexpr std::array<WallPath, sizeof...(Points)> kPaths{WallPath{kMoved<Points, Dx>}...};
 
-// Q, 21 wide: an O with its outer corners cut 3 by 3 and a square hole; the
-// tail crosses the lower right corner at 45 degrees and ends on the baseline.
+// Q, 22 wide: an O 19 wide with its outer corners cut 3 by 3 around a
+// square hole; the tail, 5 wide along x, crosses the lower right corner at 45
+// degrees and ends on the baseline 3 units past the O.
 constexpr Outline<6> kQLeft{{{3, -175}, {0, -178}, {0, -188}, {3, -191}, {4, -191}, {4, -175}}};
 constexpr Outline<4> kQTop{{{4, -175}, {4, -178}, {15, -178}, {15, -175}}};
-constexpr Outline<5> kQRight{{{15, -175}, {15, -185}, {19, -189}, {19, -178}, {16, -175}}};
-constexpr Outline<4> kQBottom{{{4, -188}, {4, -191}, {16, -191}, {13, -188}}};
-constexpr Outline<4> kQTail{{{10, -185}, {16, -191}, {21, -191}, {15, -185}}};
-constexpr Outline<8> kQOuter{{{3, -175}, {16, -175}, {19, -178}, {19, -189}, {21, -191}, {3, -191}, {0, -188}, {0, -178}}};
-constexpr Outline<6> kQHole{{{4, -178}, {4, -188}, {13, -188}, {10, -185}, {15, -185}, {15, -178}}};
+constexpr Outline<5> kQRight{{{15, -175}, {15, -184}, {19, -188}, {19, -178}, {16, -175}}};
+constexpr Outline<4> kQBottom{{{4, -188}, {4, -191}, {17, -191}, {14, -188}}};
+constexpr Outline<4> kQTail{{{10, -184}, {17, -191}, {22, -191}, {15, -184}}};
+constexpr Outline<8> kQOuter{{{3, -175}, {16, -175}, {19, -178}, {19, -188}, {22, -191}, {3, -191}, {0, -188}, {0, -178}}};
+constexpr Outline<6> kQHole{{{4, -178}, {4, -188}, {14, -188}, {10, -184}, {15, -184}, {15, -178}}};
 template <int Dx>
 constexpr ExtrudedSolid kQ{kPieces<Dx, kQLeft, kQTop, kQRight, kQBottom, kQTail>, kPaths<Dx, kQOuter, kQHole>};
 
@@ -112,7 +113,8 @@ constexpr Outline<6> kLOuter{{{0, -175}, {4, -175}, {4, -188}, {13, -188}, {13, 
 template <int Dx>
 constexpr ExtrudedSolid kL{kPieces<Dx, kLStem, kLFoot>, kPaths<Dx, kLOuter>};
 
-// Neighbours stand 5 apart and the line runs from x = 21 to x = 180.
+// Neighbours stand 5 apart, except the Q's tail, which only fills the bottom
+// 3 units, and so stands 4 from the U. The line runs from x = 21 to x = 180.
 constexpr int kLeftQ = 21;
 constexpr int kLeftU = 47;
 constexpr int kLeftA = 73;
