@@ -39,15 +39,17 @@ inline constexpr std::array<FacePiece, sizeof...(Points)> kPieces{FacePiece{kMov
 template <int Dx, const auto&... Points>
 inline constexpr std::array<WallPath, sizeof...(Points)> kPaths{WallPath{kMoved<Points, Dx>}...};
 
-// Q, 22 wide: an O 19 wide with its outer corners cut 3 by 3 around a
-// square hole; the tail, 5 wide along x, crosses the lower right corner at 45
-// degrees and ends on the baseline 3 units past the O.
+// Q, 22 wide: an O 19 wide with its outer corners cut 3 by 3 around a hole
+// with sharp corners; the tail, 5 wide along x, runs at 45 degrees from inside
+// the hole across the lower right corner and ends on the baseline 3 units
+// past the O, where the depth band cannot swallow it.
 constexpr Outline<6> kQLeft{{{3, -175}, {0, -178}, {0, -188}, {3, -191}, {4, -191}, {4, -175}}};
 constexpr Outline<4> kQTop{{{4, -175}, {4, -178}, {15, -178}, {15, -175}}};
 constexpr Outline<5> kQRight{{{15, -175}, {15, -184}, {19, -188}, {19, -178}, {16, -175}}};
 constexpr Outline<4> kQBottom{{{4, -188}, {4, -191}, {17, -191}, {14, -188}}};
 constexpr Outline<4> kQTail{{{10, -184}, {17, -191}, {22, -191}, {15, -184}}};
-constexpr Outline<8> kQOuter{{{3, -175}, {16, -175}, {19, -178}, {19, -188}, {22, -191}, {3, -191}, {0, -188}, {0, -178}}};
+constexpr Outline<8> kQOuter{{{3, -175}, {16, -175}, {19, -178}, {19, -188},
+                              {22, -191}, {3, -191}, {0, -188}, {0, -178}}};
 constexpr Outline<6> kQHole{{{4, -178}, {4, -188}, {14, -188}, {10, -184}, {15, -184}, {15, -178}}};
 template <int Dx>
 constexpr ExtrudedSolid kQ{kPieces<Dx, kQLeft, kQTop, kQRight, kQBottom, kQTail>, kPaths<Dx, kQOuter, kQHole>};
@@ -72,8 +74,9 @@ constexpr Outline<3> kAHole{{{10, -178}, {7, -185}, {13, -185}}};
 template <int Dx>
 constexpr ExtrudedSolid kA{kPieces<Dx, kALegLeft, kALegRight, kACrossbar>, kPaths<Dx, kAOuter, kAHole>};
 
-// R, 19 wide: the bowl's outer corners cut 3 by 3 over a square hole, the leg
-// running from under the bowl to the lower right corner.
+// R, 19 wide: the bowl's outer corners cut 3 by 3 around a square hole 5
+// high, so that about 1.5 units of it stay open under the top bar's depth
+// band; the leg runs from under the bowl to the lower right corner.
 constexpr Outline<4> kRStem{{{0, -175}, {0, -191}, {4, -191}, {4, -175}}};
 constexpr Outline<4> kRTop{{{4, -175}, {4, -178}, {15, -178}, {15, -175}}};
 constexpr Outline<6> kRBowl{{{15, -175}, {15, -186}, {16, -186}, {19, -183}, {19, -178}, {16, -175}}};
