@@ -1,3 +1,8 @@
+// OffscreenContext over EGL 1.5 on Mesa's surfaceless platform, drawing into
+// a framebuffer object (EGL pbuffers stop at 4096 pixels a side here).
+//
+// Needs from the caller: see egl_context.h. Does not: touch X, or keep any
+// state outside the object.
 #include "platform/egl_context.h"
 
 #include <EGL/egl.h>

@@ -1,3 +1,8 @@
+// SceneModel: the paint's primitives projected as the design states the
+// transform, each polygon filled as a fan from its first vertex, tested at
+// nine points around every pixel centre.
+//
+// Needs from the caller: see scene_model.h. Does not: use OpenGL.
 #include "scene_model.h"
 
 #include <algorithm>

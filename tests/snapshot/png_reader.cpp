@@ -1,3 +1,7 @@
+// ReadPng through libpng's simplified read API, which converts any PNG to
+// the 8-bit RGB asked for.
+//
+// Needs from the caller: see png_reader.h. Does not: keep the file open.
 #include "png_reader.h"
 
 #include <png.h>

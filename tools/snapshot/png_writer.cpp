@@ -1,3 +1,8 @@
+// WritePng through libpng's write API, with its longjmp error path kept to
+// one function that owns nothing with a destructor.
+//
+// Needs from the caller: see png_writer.h. Does not: write to a temporary
+// name first; a failed write removes what it left.
 #include "tools/snapshot/png_writer.h"
 
 #include <png.h>

@@ -1,3 +1,8 @@
+// quarvel-snapshot's command line and its one paint: the window's transform
+// and paint sequence on an offscreen context, then the PNG.
+//
+// Needs from the caller: see snapshot.h. Does not: flush or swap (reading the
+// pixels back finishes the drawing), or print anything but one error line.
 #include "tools/snapshot/snapshot.h"
 
 #include <GL/glu.h>
