@@ -72,6 +72,39 @@ void CollectNamed(Display* Dpy, Window W, const std::string& Name, std::vector<W
   if (Children) XFree(Children);
 }
 
+// Whether the window manager answers a _NET_REQUEST_FRAME_EXTENTS for a
+// window of our own. A manager still starting up may drop the request, so it
+// is repeated until answered.
+bool WindowManagerAnswers(Display* Dpy) {
+  const Window Root = DefaultRootWindow(Dpy);
+  XSetWindowAttributes Attributes{};
+  Attributes.event_mask = PropertyChangeMask;
+  const Window Probe = XCreateWindow(Dpy, Root, 0, 0, 10, 10, 0, CopyFromParent, InputOutput,
+                                     CopyFromParent, CWEventMask, &Attributes);
+  const Atom Extents = XInternAtom(Dpy, "_NET_FRAME_EXTENTS", False);
+  XEvent Request{};
+  Request.xclient.type = ClientMessage;
+  Request.xclient.window = Probe;
+  Request.xclient.message_type = XInternAtom(Dpy, "_NET_REQUEST_FRAME_EXTENTS", False);
+  Request.xclient.format = 32;
+  bool Answered = false;
+  for (int Attempt = 0; Attempt < 100 && !Answered; ++Attempt) {
+    XSendEvent(Dpy, Root, False, SubstructureRedirectMask | SubstructureNotifyMask, &Request);
+    XFlush(Dpy);
+    Answered = WaitUntil(
+        [&] {
+          XEvent Event;
+          while (XCheckTypedWindowEvent(Dpy, Probe, PropertyNotify, &Event))
+            if (Event.xproperty.atom == Extents) return true;
+          return false;
+        },
+        Milliseconds(200));
+  }
+  XDestroyWindow(Dpy, Probe);
+  XSync(Dpy, False);
+  return Answered;
+}
+
 }  // namespace
 
 bool WaitUntil(const std::function<bool()>& Condition, Milliseconds Timeout) {
@@ -231,6 +264,11 @@ XSession::XSession(const SessionOptions& Options) {
         },
         Milliseconds(20000));
     if (!Up) throw std::runtime_error("XSession: openbox did not start: " + WindowManager_->Stderr());
+    // Announced is not yet answering: openbox sets the check window before it
+    // loads its theme. A frame-extents request is answered only from its
+    // event loop, so one answered request means it is ready for clients.
+    if (!WindowManagerAnswers(Dpy_))
+      throw std::runtime_error("XSession: openbox does not answer: " + WindowManager_->Stderr());
   }
 }
 

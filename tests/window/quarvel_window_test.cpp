@@ -1,0 +1,229 @@
+// The real program under a private Xvfb, as a user meets it: where its window
+// opens and what the window manager learns about it, what it shows, how it
+// ends when closed, and what happens without a display.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "platform/form.h"
+#include "window_test_support.h"
+#include "x_session.h"
+
+namespace {
+
+using namespace window_test;
+
+const char kCaption[] = "Logo Quarvel";
+
+std::string Hex(unsigned long Value) {
+  char Text[32];
+  std::snprintf(Text, sizeof Text, "0x%lx", Value);
+  return Text;
+}
+
+bool Contains(const std::vector<long>& Items, Atom Item) {
+  return std::find(Items.begin(), Items.end(), static_cast<long>(Item)) != Items.end();
+}
+
+bool IsRed(std::uint32_t P) { return (P >> 16 & 0xFF) >= 0x80 && (P >> 8 & 0xFF) < 0x40 && (P & 0xFF) < 0x40; }
+
+class QuarvelWindow : public testing::Test {
+ protected:
+  void SetUp() override {
+    Session = std::make_unique<xtest::XSession>();
+    Dpy = Session->Connection();
+  }
+
+  // Starts the program and waits for its window to be on the screen.
+  void StartProgram(xtest::Process::EnvChanges Env = {}) {
+    Program = Session->Start({QUARVEL_EXE}, std::move(Env));
+    Client = xtest::WaitForWindow(Dpy, kCaption, kAppearTimeout);
+    ASSERT_NE(Client, 0u) << "no window; stderr: " << Program->Stderr();
+  }
+
+  // The client area once the first paint has landed: no background left.
+  xtest::Image PaintedClient() {
+    xtest::Image Picture;
+    xtest::WaitUntil(
+        [&] {
+          Picture = xtest::Capture(Dpy, Client);
+          return Picture.Width > 0 && Picture.Count(clBtnFace) == 0 && Picture.Count(0x000000) > 0;
+        },
+        kAppearTimeout);
+    return Picture;
+  }
+
+  std::unique_ptr<xtest::XSession> Session;
+  Display* Dpy = nullptr;
+  std::unique_ptr<xtest::Process> Program;
+  Window Client = 0;
+};
+
+TEST_F(QuarvelWindow, OpensAtItsPlaceWithItsCaptionClassAndIcon) {
+  StartProgram();
+  EXPECT_EQ(xtest::FrameGeometry(Dpy, Client), kOuterFrame) << "outer frame: position and size";
+  ASSERT_NE(xtest::TopLevelOf(Dpy, Client), Client) << "openbox framed it";
+
+  // Client plus the frame openbox reports makes the outer size.
+  const auto Extents = xtest::LongProperty(Dpy, Client, "_NET_FRAME_EXTENTS");
+  ASSERT_EQ(Extents.size(), 4u);
+  const xtest::Rect Inner = xtest::RootGeometry(Dpy, Client);
+  EXPECT_EQ(Inner.Width + Extents[0] + Extents[1], kOuterFrame.Width);
+  EXPECT_EQ(Inner.Height + Extents[2] + Extents[3], kOuterFrame.Height);
+  EXPECT_EQ(Inner.X - Extents[0], kOuterFrame.X);
+  EXPECT_EQ(Inner.Y - Extents[2], kOuterFrame.Y);
+
+  EXPECT_EQ(xtest::TextProperty(Dpy, Client, "WM_NAME"), kCaption);
+  EXPECT_EQ(xtest::TextProperty(Dpy, Client, "_NET_WM_NAME"), kCaption);
+  const auto Class = xtest::ClassHint(Dpy, Client);
+  ASSERT_TRUE(Class.has_value());
+  EXPECT_EQ(Class->first, "quarvel");
+  EXPECT_EQ(Class->second, "Quarvel");
+
+  const auto Protocols = xtest::LongProperty(Dpy, Client, "WM_PROTOCOLS");
+  EXPECT_TRUE(Contains(Protocols, xtest::AtomOf(Dpy, "WM_DELETE_WINDOW")));
+  const auto Pid = xtest::LongProperty(Dpy, Client, "_NET_WM_PID");
+  ASSERT_EQ(Pid.size(), 1u);
+  EXPECT_EQ(Pid[0], Program->Pid());
+
+  // Sizeable with minimize and maximize, as the window manager judges from
+  // the hints.
+  const auto Allowed = xtest::LongProperty(Dpy, Client, "_NET_WM_ALLOWED_ACTIONS");
+  for (const char* Action : {"_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MINIMIZE",
+                             "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT",
+                             "_NET_WM_ACTION_CLOSE"})
+    EXPECT_TRUE(Contains(Allowed, xtest::AtomOf(Dpy, Action))) << Action;
+
+  // The icon: well-formed images (width, height, pixels), with the emblem's
+  // black and red in them.
+  const auto Icon = xtest::LongProperty(Dpy, Client, "_NET_WM_ICON");
+  ASSERT_FALSE(Icon.empty());
+  size_t At = 0;
+  int Images = 0, Black = 0, Red = 0;
+  while (At + 2 <= Icon.size()) {
+    const long Width = Icon[At], Height = Icon[At + 1];
+    ASSERT_GT(Width, 0);
+    ASSERT_GT(Height, 0);
+    ASSERT_LE(At + 2 + Width * Height, Icon.size());
+    for (long I = 0; I < Width * Height; ++I) {
+      const auto Pixel = static_cast<std::uint32_t>(Icon[At + 2 + I]);
+      Black += Pixel == 0xFF000000u;
+      Red += Pixel >> 24 == 0xFF && IsRed(Pixel & 0xFFFFFF);
+    }
+    At += 2 + static_cast<size_t>(Width * Height);
+    ++Images;
+  }
+  EXPECT_EQ(At, Icon.size());
+  EXPECT_GE(Images, 1);
+  EXPECT_GT(Black, 0);
+  EXPECT_GT(Red, 0);
+}
+
+TEST_F(QuarvelWindow, ShowsThePictureOverTheWholeClientArea) {
+  StartProgram();
+  const xtest::Image Client = PaintedClient();
+  ASSERT_GT(Client.Width, 0);
+  // The scene clears to white and draws in black and red; nothing of the
+  // button-face background is left.
+  EXPECT_EQ(Client.Count(clBtnFace), 0);
+  const int Total = Client.Width * Client.Height;
+  const int White = Client.Count(0xFFFFFF), Black = Client.Count(0x000000);
+  const int Red = static_cast<int>(std::count_if(Client.Pixels.begin(), Client.Pixels.end(), IsRed));
+  EXPECT_GT(White, Total / 3);
+  EXPECT_GT(Black, Total / 10);
+  EXPECT_GT(Red, 0);
+  EXPECT_EQ(White + Black + Red, Total) << "nothing but the scene's three colours";
+
+  // For a person to look at: the whole frame.
+  const xtest::Image Frame = xtest::Capture(Session->Connection(), xtest::TopLevelOf(Dpy, this->Client));
+  EXPECT_TRUE(xtest::SavePng(Frame, FreshDirectory("picture") + "/quarvel-window.png"));
+}
+
+TEST_F(QuarvelWindow, ClosingHidesReleasesTheContextAndEndsWithStatusZero) {
+  const std::string Log = FreshDirectory("closing") + "/calls.log";
+  StartProgram({{"LD_PRELOAD", CALL_LOG_SHIM},
+                {"QUARVEL_CALL_LOG", Log},
+                {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
+  PaintedClient();
+  ASSERT_TRUE(xtest::CloseViaWindowManager(*Session, Client));
+  EXPECT_EQ(Program->WaitForExit(kExitTimeout), 0) << Program->Stderr();
+
+  const auto Lines = ReadLines(Log);
+  auto Only = [&](auto Matches, const char* What) -> std::ptrdiff_t {
+    const auto N = std::count_if(Lines.begin(), Lines.end(), Matches);
+    EXPECT_EQ(N, 1) << What << " in:\n" << testing::PrintToString(Lines);
+    return std::find_if(Lines.begin(), Lines.end(), Matches) - Lines.begin();
+  };
+  const std::string Id = Hex(Client);
+  const auto Hide = Only([&](const std::string& L) { return L == "XUnmapWindow " + Id; }, "hide");
+  const auto Release = Only([](const std::string& L) {
+    return L.starts_with("glXMakeCurrent ") && L.ends_with(" none");
+  }, "release");
+  const auto Delete = Only([](const std::string& L) { return L == "glXDestroyContext"; }, "delete");
+  const auto Destroy =
+      Only([&](const std::string& L) { return L == "XDestroyWindow " + Id; }, "destroy");
+  EXPECT_LT(Hide, Release) << "hidden before the destroy handler runs";
+  EXPECT_LT(Release, Delete);
+  EXPECT_LT(Delete, Destroy) << "the window outlives the context";
+}
+
+TEST(QuarvelWithoutWindowManager, OuterSizeIsTheClientSize) {
+  xtest::XSession Session({.WindowManager = false, .ServerArgs = {}});
+  Display* Dpy = Session.Connection();
+  auto Program = Session.Start({QUARVEL_EXE});
+  const Window Client = xtest::WaitForWindow(Dpy, kCaption, kAppearTimeout);
+  ASSERT_NE(Client, 0u) << Program->Stderr();
+  EXPECT_EQ(xtest::TopLevelOf(Dpy, Client), Client) << "no frame";
+  EXPECT_EQ(xtest::RootGeometry(Dpy, Client), kOuterFrame);
+  xtest::SendDeleteWindow(Dpy, Client);
+  EXPECT_EQ(Program->WaitForExit(kExitTimeout), 0) << Program->Stderr();
+}
+
+struct NoDisplayCase {
+  const char* Why;
+  std::optional<std::string> Display;
+};
+
+class QuarvelWithoutDisplay : public testing::TestWithParam<NoDisplayCase> {};
+
+// A display number no server listens on here.
+std::string UnusedDisplay() {
+  for (int N = 777;; ++N) {
+    struct stat Info;
+    const std::string Socket = "/tmp/.X11-unix/X" + std::to_string(N);
+    const std::string Lock = "/tmp/.X" + std::to_string(N) + "-lock";
+    if (stat(Socket.c_str(), &Info) != 0 && stat(Lock.c_str(), &Info) != 0)
+      return ":" + std::to_string(N);
+  }
+}
+
+TEST_P(QuarvelWithoutDisplay, SaysSoOnOneLineAndExitsWithStatusOne) {
+  const auto& Case = GetParam();
+  xtest::Process Program({QUARVEL_EXE}, {{"DISPLAY", Case.Display ? Case.Display : std::nullopt}});
+  ASSERT_EQ(Program.WaitForExit(std::chrono::seconds(10)), 1) << Case.Why;
+  const std::string Error = Program.Stderr();
+  EXPECT_NE(Error.find("cannot open display"), std::string::npos) << Error;
+  EXPECT_EQ(std::count(Error.begin(), Error.end(), '\n'), 1) << Error;
+  EXPECT_TRUE(Error.ends_with("\n")) << Error;
+  EXPECT_EQ(Program.Stdout(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, QuarvelWithoutDisplay,
+    testing::Values(NoDisplayCase{"DISPLAY unset", std::nullopt},
+                    NoDisplayCase{"DISPLAY empty", std::string()},
+                    NoDisplayCase{"no server there", UnusedDisplay()}),
+    [](const testing::TestParamInfo<NoDisplayCase>& Info) {
+      std::string Name = Info.param.Why;
+      std::replace(Name.begin(), Name.end(), ' ', '_');
+      return Name;
+    });
+
+}  // namespace

@@ -1,0 +1,42 @@
+// Shared by the window tests: event logs written by the programs under test,
+// waiting for them to go quiet, and the placement every window must have.
+//
+// Needs from the caller: paths inside a directory of the test's own. Does
+// not: start servers or programs (x_session does).
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "x_session.h"
+
+namespace window_test {
+
+using namespace std::chrono_literals;
+
+// The form resource's outer frame.
+inline constexpr xtest::Rect kOuterFrame{332, 168, 200, 224};
+
+// Hang guards: how long a window may take to appear, a program to end.
+inline constexpr auto kAppearTimeout = 20s;
+inline constexpr auto kExitTimeout = 2s;   // after the close request
+inline constexpr auto kBoxTimeout = 20s;
+
+// A fresh, empty directory for one test's logs and pictures.
+std::string FreshDirectory(const std::string& Name);
+
+std::vector<std::string> ReadLines(const std::string& Path);
+int CountLines(const std::vector<std::string>& Lines, const std::string& Line);
+
+// Waits until the file has not changed for Quiet (and at least until it
+// exists); returns its lines then. Gives up after Timeout.
+std::vector<std::string> WaitForQuiet(const std::string& Path,
+                                      std::chrono::milliseconds Quiet = 400ms,
+                                      std::chrono::milliseconds Timeout = 20s);
+
+// Waits until the log holds at least N lines equal to Line.
+bool WaitForCount(const std::string& Path, const std::string& Line, int N,
+                  std::chrono::milliseconds Timeout = 20s);
+
+}  // namespace window_test
