@@ -9,7 +9,10 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include <poll.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -281,6 +284,85 @@ TErrorBoxLayout LayoutWith(const TBoxFont& Font, Display* Dpy, int Screen,
 
 Atom Intern(Display* Dpy, const char* Name) { return XInternAtom(Dpy, Name, False); }
 
+// The 32-bit items of a property, or nothing when it is unset, of another
+// type, or the window is gone.
+std::vector<long> LongProperty(Display* Dpy, Window W, const char* Name, Atom Type) {
+  Atom ActualType = None;
+  int Format = 0;
+  unsigned long Count = 0, After = 0;
+  unsigned char* Data = nullptr;
+  std::vector<long> Items;
+  if (XGetWindowProperty(Dpy, W, Intern(Dpy, Name), 0, 4096, False, Type, &ActualType, &Format,
+                         &Count, &After, &Data) == Success &&
+      Data && ActualType == Type && Format == 32) {
+    const long* Values = reinterpret_cast<const long*>(Data);
+    Items.assign(Values, Values + Count);
+  }
+  if (Data) XFree(Data);
+  return Items;
+}
+
+// Whether an EWMH window manager runs: its check window names itself (a
+// stale id left by one that has gone does not).
+bool WindowManagerRuns(Display* Dpy, Window Root) {
+  const std::vector<long> Check = LongProperty(Dpy, Root, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
+  if (Check.empty()) return false;
+  const std::vector<long> Self = LongProperty(Dpy, static_cast<Window>(Check[0]),
+                                              "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
+  return !Self.empty() && Self[0] == Check[0];
+}
+
+struct TExtents {
+  int Left = 0, Right = 0, Top = 0, Bottom = 0;
+  bool operator==(const TExtents&) const = default;
+};
+
+TExtents FrameExtentsOf(Display* Dpy, Window W) {
+  const std::vector<long> Values = LongProperty(Dpy, W, "_NET_FRAME_EXTENTS", XA_CARDINAL);
+  if (Values.size() != 4) return {};
+  const auto Sane = [](long V) { return static_cast<int>(std::clamp(V, 0L, 1000L)); };
+  return {Sane(Values[0]), Sane(Values[1]), Sane(Values[2]), Sane(Values[3])};
+}
+
+// How large the window manager's frame around the still unmapped W will be:
+// asked with _NET_REQUEST_FRAME_EXTENTS and waited for a short while; no
+// frame at all without a window manager. _NET_SUPPORTED is not consulted: a
+// manager that has just started may not have listed its features yet, and
+// one that does not answer costs only the wait.
+TExtents RequestFrameExtents(Display* Dpy, Window W) {
+  const Window Root = DefaultRootWindow(Dpy);
+  if (!WindowManagerRuns(Dpy, Root)) return {};
+  XEvent Request{};
+  Request.xclient.type = ClientMessage;
+  Request.xclient.window = W;
+  Request.xclient.message_type = Intern(Dpy, "_NET_REQUEST_FRAME_EXTENTS");
+  Request.xclient.format = 32;
+  XSendEvent(Dpy, Root, False, SubstructureRedirectMask | SubstructureNotifyMask, &Request);
+
+  struct TWanted {
+    Window W;
+    Atom Extents;
+  } Wanted{W, Intern(Dpy, "_NET_FRAME_EXTENTS")};
+  const auto IsAnswer = [](Display*, XEvent* Event, XPointer Arg) -> Bool {
+    const auto* Want = reinterpret_cast<const TWanted*>(Arg);
+    return Event->type == PropertyNotify && Event->xproperty.window == Want->W &&
+           Event->xproperty.atom == Want->Extents;
+  };
+  // A window manager answers within milliseconds; one that never does must
+  // not keep the error from being shown.
+  const auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+  XEvent Answer;
+  while (!XCheckIfEvent(Dpy, &Answer, IsAnswer, reinterpret_cast<XPointer>(&Wanted))) {
+    const auto Left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          Deadline - std::chrono::steady_clock::now())
+                          .count();
+    if (Left <= 0) break;
+    pollfd Connection{ConnectionNumber(Dpy), POLLIN, 0};
+    if (poll(&Connection, 1, static_cast<int>(Left)) <= 0) break;
+  }
+  return FrameExtentsOf(Dpy, W);
+}
+
 // WM_NAME is Latin-1 by its definition; a caption that Latin-1 cannot hold
 // goes as UTF8_STRING, which window managers read as well.
 void SetTitle(Display* Dpy, Window W, const std::string& Caption) {
@@ -317,7 +399,8 @@ class TErrorBox {
         Font_(Dpy, Screen_),
         Layout_(LayoutWith(Font_, Dpy, Screen_, Message)),
         WmProtocols_(Intern(Dpy, "WM_PROTOCOLS")),
-        WmDeleteWindow_(Intern(Dpy, "WM_DELETE_WINDOW")) {
+        WmDeleteWindow_(Intern(Dpy, "WM_DELETE_WINDOW")),
+        FrameExtents_(Intern(Dpy, "_NET_FRAME_EXTENTS")) {
     TOwnRequests Own(Dpy_);
     CreateWindow(Caption);
     CreatePicture();
@@ -392,7 +475,6 @@ class TErrorBox {
 
   void CreateWindow(const std::string& Caption) {
     const Window Root = RootWindow(Dpy_, Screen_);
-    const auto [X, Y] = Placement();
 
     XSetWindowAttributes Attributes{};
     Attributes.background_pixel = Colours_.Pixel(BoxFace);
@@ -400,24 +482,12 @@ class TErrorBox {
     Attributes.colormap = Cmap_;
     Attributes.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
                             ButtonReleaseMask | ButtonMotionMask | FocusChangeMask |
-                            StructureNotifyMask;
-    Window_ = XCreateWindow(Dpy_, Root, X, Y, static_cast<unsigned>(Layout_.Width),
+                            StructureNotifyMask | PropertyChangeMask;
+    Window_ = XCreateWindow(Dpy_, Root, 0, 0, static_cast<unsigned>(Layout_.Width),
                             static_cast<unsigned>(Layout_.Height), 0, Depth_, InputOutput, Vis_,
                             CWBackPixel | CWBorderPixel | CWColormap | CWEventMask, &Attributes);
 
     SetTitle(Dpy_, Window_, Caption);
-
-    // Fixed size; the position is ours, and centre gravity keeps the frame's
-    // centre where the box's would be, whatever the window manager adds.
-    XSizeHints* Size = XAllocSizeHints();
-    Size->flags = USPosition | PPosition | PSize | PMinSize | PMaxSize | PWinGravity;
-    Size->x = X;
-    Size->y = Y;
-    Size->width = Size->min_width = Size->max_width = Layout_.Width;
-    Size->height = Size->min_height = Size->max_height = Layout_.Height;
-    Size->win_gravity = CenterGravity;
-    XSetWMNormalHints(Dpy_, Window_, Size);
-    XFree(Size);
 
     XWMHints* Hints = XAllocWMHints();
     Hints->flags = InputHint | StateHint;
@@ -455,30 +525,73 @@ class TErrorBox {
       XChangeProperty(Dpy_, Window_, Intern(Dpy_, "_NET_WM_STATE"), XA_ATOM, 32,
                       PropModeReplace, reinterpret_cast<const unsigned char*>(&Modal), 1);
     }
+
+    // The window manager sizes its frame from the hints, so they come before
+    // asking it how large that frame will be.
+    SetSizeHints(0, 0);
+    Frame_ = RequestFrameExtents(Dpy_, Window_);
+    const auto [X, Y] = FramePosition(Frame_);
+    // With a window manager the position is the frame's (north-west
+    // gravity); without one the frame is the window itself.
+    SetSizeHints(X, Y);
+    XMoveWindow(Dpy_, Window_, X, Y);
   }
 
-  // Centred on the owner when it is on screen, else on the screen; kept on
-  // the screen either way.
-  std::pair<int, int> Placement() {
+  // A window manager too busy to answer in time tells the frame's size when
+  // it takes the box on: centre it again once for that frame. Later changes
+  // (the user toggling decorations) leave the box where it is.
+  void Recentre() {
+    if (FrameSettled_) return;
+    FrameSettled_ = true;
+    const TExtents Frame = FrameExtentsOf(Dpy_, Window_);
+    if (Frame == Frame_) return;
+    Frame_ = Frame;
+    const auto [X, Y] = FramePosition(Frame_);
+    SetSizeHints(X, Y);
+    XMoveWindow(Dpy_, Window_, X, Y);
+  }
+
+  // Fixed size, our own position, and the position names the frame's corner.
+  void SetSizeHints(int X, int Y) {
+    XSizeHints* Size = XAllocSizeHints();
+    Size->flags = USPosition | PPosition | PSize | PMinSize | PMaxSize | PWinGravity;
+    Size->x = X;
+    Size->y = Y;
+    Size->width = Size->min_width = Size->max_width = Layout_.Width;
+    Size->height = Size->min_height = Size->max_height = Layout_.Height;
+    Size->win_gravity = NorthWestGravity;
+    XSetWMNormalHints(Dpy_, Window_, Size);
+    XFree(Size);
+  }
+
+  // Where the frame's top left goes so that the frame is centred on the
+  // owner's frame when the owner is on screen, else on the screen, and stays
+  // on the screen either way.
+  std::pair<int, int> FramePosition(const TExtents& Frame) {
     const int ScreenWidth = DisplayWidth(Dpy_, Screen_);
     const int ScreenHeight = DisplayHeight(Dpy_, Screen_);
-    int CentreX = ScreenWidth / 2;
-    int CentreY = ScreenHeight / 2;
+    int CentreX2 = ScreenWidth;  // twice the centre, to keep the halves exact
+    int CentreY2 = ScreenHeight;
     if (Owner_ != None) {
       XWindowAttributes Attributes{};
       int OwnerX = 0, OwnerY = 0;
       Window Child = None;
-      // The owner may be gone already: both requests then fail quietly.
+      // The owner may be gone already: the requests then fail quietly.
       if (XGetWindowAttributes(Dpy_, Owner_, &Attributes) && Attributes.map_state == IsViewable &&
           XTranslateCoordinates(Dpy_, Owner_, RootWindow(Dpy_, Screen_), 0, 0, &OwnerX, &OwnerY,
                                 &Child)) {
-        CentreX = OwnerX + Attributes.width / 2;
-        CentreY = OwnerY + Attributes.height / 2;
+        const TExtents OwnerFrame = FrameExtentsOf(Dpy_, Owner_);
+        CentreX2 = 2 * (OwnerX - OwnerFrame.Left) + OwnerFrame.Left + Attributes.width +
+                   OwnerFrame.Right;
+        CentreY2 = 2 * (OwnerY - OwnerFrame.Top) + OwnerFrame.Top + Attributes.height +
+                   OwnerFrame.Bottom;
       }
     }
-    const int X = std::clamp(CentreX - Layout_.Width / 2, 0, std::max(0, ScreenWidth - Layout_.Width));
+    const int FrameWidth = Frame.Left + Layout_.Width + Frame.Right;
+    const int FrameHeight = Frame.Top + Layout_.Height + Frame.Bottom;
+    const int X = std::clamp((CentreX2 - FrameWidth) / 2, 0, std::max(0, ScreenWidth - FrameWidth));
     const int Y =
-        std::clamp(CentreY - Layout_.Height / 2, 0, std::max(0, ScreenHeight - Layout_.Height));
+        std::clamp((CentreY2 - FrameHeight) / 2, 0, std::max(0, ScreenHeight - FrameHeight));
     return {X, Y};
   }
 
@@ -486,7 +599,10 @@ class TErrorBox {
     const auto Width = static_cast<unsigned>(Layout_.Width);
     const auto Height = static_cast<unsigned>(Layout_.Height);
     Picture_ = XCreatePixmap(Dpy_, Window_, Width, Height, static_cast<unsigned>(Depth_));
-    Gc_ = XCreateGC(Dpy_, Picture_, 0, nullptr);
+    // Copies between our own drawables never need exposures reported.
+    XGCValues Values{};
+    Values.graphics_exposures = False;
+    Gc_ = XCreateGC(Dpy_, Picture_, GCGraphicsExposures, &Values);
     Draw_ = XftDrawCreate(Dpy_, Picture_, Vis_, Cmap_);
 
     XRenderColor Text{};
@@ -669,6 +785,9 @@ class TErrorBox {
           }
         }
         break;
+      case PropertyNotify:
+        if (Event.xproperty.atom == FrameExtents_) Recentre();
+        break;
       case ClientMessage:
         if (IsCloseRequest(Event)) Dismissed_ = true;
         break;
@@ -695,6 +814,7 @@ class TErrorBox {
   TErrorBoxLayout Layout_;
   Atom WmProtocols_;
   Atom WmDeleteWindow_;
+  Atom FrameExtents_;
 
   Window Window_ = None;
   Pixmap Picture_ = None;
@@ -704,6 +824,8 @@ class TErrorBox {
   XftColor XftText_{};
   bool XftColourAllocated_ = false;
 
+  TExtents Frame_;          // the frame the box was placed for
+  bool FrameSettled_ = false;
   Window PreviousFocus_ = None;
   bool HasFocus_ = false;
   bool MouseDown_ = false;
