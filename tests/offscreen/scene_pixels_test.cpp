@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <map>
+#include <numbers>
 #include <string>
 #include <utility>
 
@@ -103,7 +104,7 @@ TEST(ScenePixels, CentralOpeningIsWhite) {
     ASSERT_EQ(Image.Width, S.Width);
     for (double Radius : {0.0, 10.0, 20.0}) {
       for (int Step = 0; Step < 16; ++Step) {
-        const double Angle = Step * 2 * M_PI / 16;
+        const double Angle = Step * 2 * std::numbers::pi / 16;
         for (double Z : {0.0, 10.0, 20.0}) {
           const ScreenPoint P =
               Project(92.5 + Radius * std::cos(Angle), -92 + Radius * std::sin(Angle), Z, S.Width, S.Height);

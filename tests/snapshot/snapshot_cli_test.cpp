@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <numbers>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -140,7 +141,7 @@ TEST(SnapshotCli, FileHoldsThePictureAsDrawn) {
   ASSERT_EQ(Result.Status, 0) << Result.Err;
   const PngFile Png = ReadPng((Dir.Path() / "logo.png").string());
   ASSERT_TRUE(Png.Ok) << Png.Error;
-  const double Tilt = 10 * 3.14159265358979 / 180;
+  const double Tilt = 10 * std::numbers::pi / 180;
   const int AxisX = static_cast<int>(126.0 * W / 200);
   const int AxisY = static_cast<int>(-(-14 * std::cos(Tilt) - 10 * std::sin(Tilt)) * H / 200);
   EXPECT_EQ(Png.Image.At(AxisX, AxisY), (RgbImage::Pixel{255, 0, 0}));
