@@ -1,0 +1,204 @@
+// quarvel-startup-bench: start-up time, peak memory and idle cost of the
+// program against the floor program, both under the same private Xvfb with
+// openbox, in the same run.
+//
+// Start-up is the time from execve to the return of the first glFlush (the
+// end of the first complete paint), taken by the probe; memory is VmHWM at
+// that moment; idle is the CPU time the process uses in the ten seconds after
+// its first paint, with nothing sent to it. Runs alternate between the two
+// programs, with a warm shader cache and with the cache disabled.
+//
+// Needs: Xvfb and openbox, the program, the floor and the probe library
+// (paths on the command line). Does not: judge; it prints the figures and
+// the goals beside them.
+#include <X11/Xlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "bench/probe.h"
+#include "bench/probed_process.h"
+#include "x_session.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+
+struct Options {
+  std::string Program, Floor, Probe, WorkDir;
+  int Runs = 21;
+  int IdleSeconds = 10;
+};
+
+struct Sample {
+  double StartMs;
+  double HwmMb;
+};
+
+struct Subject {
+  const char* Name;
+  std::vector<std::string> Argv;
+};
+
+constexpr milliseconds kStartTimeout{30000};
+
+bool ParseOptions(int argc, char** argv, Options& O) {
+  for (int I = 1; I < argc; ++I) {
+    const std::string_view Arg = argv[I];
+    const auto Value = [&](std::string_view Name) -> std::optional<std::string> {
+      if (Arg.starts_with(Name) && Arg.size() > Name.size() && Arg[Name.size()] == '=')
+        return std::string(Arg.substr(Name.size() + 1));
+      return std::nullopt;
+    };
+    if (auto V = Value("--program")) O.Program = *V;
+    else if (auto V = Value("--floor")) O.Floor = *V;
+    else if (auto V = Value("--probe")) O.Probe = *V;
+    else if (auto V = Value("--work-dir")) O.WorkDir = *V;
+    else if (auto V = Value("--runs")) O.Runs = std::atoi(V->c_str());
+    else if (auto V = Value("--idle-seconds")) O.IdleSeconds = std::atoi(V->c_str());
+    else return false;
+  }
+  return !O.Program.empty() && !O.Floor.empty() && !O.Probe.empty() && !O.WorkDir.empty() && O.Runs >= 1 &&
+         O.IdleSeconds >= 1;
+}
+
+class Bench {
+ public:
+  Bench(const Options& O, const xtest::XSession& Session) : O_(O), Session_(Session) {
+    std::filesystem::create_directories(O.WorkDir);
+    if (!Probe_.Create(O.WorkDir + "/probe")) throw std::runtime_error("cannot create the probe file");
+  }
+
+  // One start to the end of the first paint. Leaves the process running in
+  // Keep when given, else ends it.
+  Sample Run(const Subject& S, const ProbedProcess::EnvChanges& Env, std::unique_ptr<ProbedProcess>* Keep = nullptr) {
+    Probe_.Clear();
+    ProbedProcess::EnvChanges All = Env;
+    All.emplace_back("DISPLAY", Session_.DisplayName());
+    All.emplace_back("XDG_CACHE_HOME", O_.WorkDir + "/xdg-cache");
+    auto P = std::make_unique<ProbedProcess>(S.Argv, All, O_.Probe, Probe_, O_.WorkDir + "/programs.log");
+    if (!P->WaitForFirstFlush(kStartTimeout))
+      throw std::runtime_error(std::string(S.Name) + " did not paint (see " + O_.WorkDir + "/programs.log)");
+    const ProbeCounters& C = Probe_.Counters();
+    const Sample Result{(C.FirstFlushNs.load() - C.ExecNs.load()) / 1e6, C.FirstFlushHwmKb.load() / 1024.0};
+    if (Keep != nullptr) {
+      *Keep = std::move(P);
+    } else {
+      P->End();
+      // Let the server and the window manager finish with the old window
+      // before the next start.
+      XSync(Session_.Connection(), False);
+      std::this_thread::sleep_for(milliseconds(50));
+    }
+    return Result;
+  }
+
+  ProbeFile& Probe() { return Probe_; }
+
+ private:
+  const Options& O_;
+  const xtest::XSession& Session_;
+  ProbeFile Probe_;
+};
+
+// The client size the program's window gets under this window manager, so
+// the floor can open the same.
+std::string ProgramClientSize(Bench& B, const Subject& Program, const ProbedProcess::EnvChanges& Env,
+                              const xtest::XSession& Session) {
+  std::unique_ptr<ProbedProcess> Running;
+  B.Run(Program, Env, &Running);
+  const Window W = xtest::WaitForWindow(Session.Connection(), "Logo Quarvel", milliseconds(10000));
+  if (W == 0) throw std::runtime_error("the program's window did not appear");
+  const xtest::Rect Client = xtest::RootGeometry(Session.Connection(), W);
+  Running->End();
+  return std::to_string(Client.Width) + "x" + std::to_string(Client.Height);
+}
+
+struct Idle {
+  double ScheduledMs;
+  double TicksMs;
+};
+
+Idle MeasureIdle(Bench& B, const Subject& S, const ProbedProcess::EnvChanges& Env, int Seconds) {
+  std::unique_ptr<ProbedProcess> Running;
+  B.Run(S, Env, &Running);
+  const auto Before = ReadCpuTime(Running->Pid());
+  std::this_thread::sleep_for(std::chrono::seconds(Seconds));
+  const auto After = ReadCpuTime(Running->Pid());
+  if (!Before || !After || !Running->Alive()) throw std::runtime_error(std::string(S.Name) + " died while idle");
+  return {(After->ScheduledNs - Before->ScheduledNs) / 1e6, (After->TicksNs - Before->TicksNs) / 1e6};
+}
+
+void PrintRow(const char* What, double Program, double Floor, const char* Unit, double Goal) {
+  const double Ratio = Program / Floor;
+  std::printf("%-34s %9.1f %s %9.1f %s %7.3f   <= %.2f  %s\n", What, Program, Unit, Floor, Unit, Ratio, Goal,
+              Ratio <= Goal ? "met" : "MISSED");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options O;
+  if (!ParseOptions(argc, argv, O)) {
+    std::fprintf(stderr,
+                 "usage: quarvel-startup-bench --program=PATH --floor=PATH --probe=LIB.so --work-dir=DIR "
+                 "[--runs=N] [--idle-seconds=S]\n");
+    return 2;
+  }
+  try {
+    xtest::XSession Session;
+    Bench B(O, Session);
+    const ProbedProcess::EnvChanges Warm = {{"MESA_SHADER_CACHE_DIR", O.WorkDir + "/mesa-cache"},
+                                            {"MESA_SHADER_CACHE_DISABLE", std::nullopt}};
+    const ProbedProcess::EnvChanges Cold = {{"MESA_SHADER_CACHE_DISABLE", "true"}};
+    const Subject Program{"the program", {O.Program}};
+    const std::string Size = ProgramClientSize(B, Program, Warm, Session);
+    const Subject Floor{"the floor", {O.Floor, Size}};
+
+    std::printf("Start-up, memory and idle under Xvfb + openbox; client area %s; %d runs each, alternating\n\n",
+                Size.c_str(), O.Runs);
+    std::printf("%-34s %12s %12s %7s   %s\n", "", "program", "floor", "ratio", "goal");
+
+    struct Mode {
+      const char* Name;
+      const ProbedProcess::EnvChanges& Env;
+    };
+    for (const Mode& M : {Mode{"warm shader cache", Warm}, Mode{"shader cache disabled", Cold}}) {
+      // One unmeasured start each fills the cache (or the page cache).
+      B.Run(Program, M.Env);
+      B.Run(Floor, M.Env);
+      std::vector<double> Times[2], Hwm[2];
+      for (int I = 0; I < O.Runs; ++I) {
+        for (int Which = 0; Which < 2; ++Which) {
+          // Alternate which goes first, so neither always follows the other.
+          const int Who = (I % 2 == 0) ? Which : 1 - Which;
+          const Sample S = B.Run(Who == 0 ? Program : Floor, M.Env);
+          Times[Who].push_back(S.StartMs);
+          Hwm[Who].push_back(S.HwmMb);
+        }
+      }
+      PrintRow(("start-up, " + std::string(M.Name)).c_str(), Median(Times[0]), Median(Times[1]), "ms", 1.10);
+      PrintRow(("peak RSS at first paint, " + std::string(M.Name)).c_str(), Median(Hwm[0]), Median(Hwm[1]), "MB",
+               1.05);
+    }
+
+    const Idle ProgramIdle = MeasureIdle(B, Program, Warm, O.IdleSeconds);
+    const Idle FloorIdle = MeasureIdle(B, Floor, Warm, O.IdleSeconds);
+    std::printf("%-34s %9.2f ms %9.2f ms %7s   <  10 ms  %s\n",
+                ("CPU in " + std::to_string(O.IdleSeconds) + " s idle after").c_str(), ProgramIdle.ScheduledMs,
+                FloorIdle.ScheduledMs, "", ProgramIdle.ScheduledMs < 10 ? "met" : "MISSED");
+    std::printf("%-34s %9.0f ms %9.0f ms   (utime+stime, in clock ticks)\n", "  the first paint", ProgramIdle.TicksMs,
+                FloorIdle.TicksMs);
+  } catch (const std::exception& E) {
+    std::fprintf(stderr, "quarvel-startup-bench: %s\n", E.what());
+    return 1;
+  }
+  return 0;
+}
