@@ -15,7 +15,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <map>
 #include <string_view>
 #include <vector>
@@ -446,12 +445,12 @@ class TErrorBox {
   }
 
  private:
-  // Events the other windows would act on as the user's input; a modal box
-  // keeps them from those windows.
   static Bool IsFor(Display*, XEvent* Event, XPointer Target) {
     return Event->xany.window == *reinterpret_cast<Window*>(Target) ? True : False;
   }
 
+  // Events the other windows would act on as the user's input; a modal box
+  // keeps them from those windows.
   static bool IsInput(const XEvent& Event) {
     switch (Event.type) {
       case KeyPress:

@@ -16,7 +16,6 @@
 #include <functional>
 #include <memory>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -206,37 +205,9 @@ xtest::Image CaptureFocused(const BoxRun& Run) {
 
 // --- With openbox --------------------------------------------------------
 
-// openbox names itself on the root window before its event loop runs, and
-// a window mapped in between can stay unmanaged for good. It answers a
-// frame-extents request only from its loop, so an answer shows it is ready.
-void WaitUntilManaging(Display* Dpy) {
-  const Window Root = DefaultRootWindow(Dpy);
-  const Window Probe = XCreateSimpleWindow(Dpy, Root, 0, 0, 10, 10, 0, 0, 0);
-  const bool Answered = xtest::WaitUntil(
-      [&] {
-        XEvent Request{};
-        Request.xclient.type = ClientMessage;
-        Request.xclient.window = Probe;
-        Request.xclient.message_type = xtest::AtomOf(Dpy, "_NET_REQUEST_FRAME_EXTENTS");
-        Request.xclient.format = 32;
-        XSendEvent(Dpy, Root, False, SubstructureRedirectMask | SubstructureNotifyMask, &Request);
-        XSync(Dpy, False);
-        return xtest::WaitUntil(
-            [&] { return !xtest::LongProperty(Dpy, Probe, "_NET_FRAME_EXTENTS").empty(); },
-            Milliseconds(200));
-      },
-      Patience);
-  XDestroyWindow(Dpy, Probe);
-  XSync(Dpy, False);
-  if (!Answered) throw std::runtime_error("openbox never answered a frame-extents request");
-}
-
 class WithWindowManager : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    Session_ = new XSession({.WindowManager = true, .ServerArgs = {}});
-    WaitUntilManaging(Session_->Connection());
-  }
+  static void SetUpTestSuite() { Session_ = new XSession({.WindowManager = true, .ServerArgs = {}}); }
   static void TearDownTestSuite() {
     delete Session_;
     Session_ = nullptr;
