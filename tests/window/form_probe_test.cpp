@@ -8,6 +8,7 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 
 #include "platform/form.h"
@@ -277,5 +278,27 @@ TEST_P(FormErrors, AreReportedAndTheProgramGoesOn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Handlers, FormErrors, testing::Values("create", "paint", "destroy"));
+
+// The box's caption is the title made from the executable's own file name as
+// the kernel knows it; the name of a link it was started through does not
+// count.
+TEST(FormErrorBox, IsCaptionedWithTheExecutablesTitle) {
+  const std::filesystem::path Dir = FreshDirectory("title");
+  const std::filesystem::path Program = Dir / "PROBE.Test.bin";
+  std::filesystem::copy_file(FORM_PROBE_EXE, Program);
+  std::filesystem::create_symlink(Program, Dir / "Linked.Name");
+  xtest::XSession Session;
+  Display* Dpy = Session.Connection();
+  auto Probe = Session.Start({(Dir / "Linked.Name").string()}, {{"FORM_PROBE_FAIL", "create"}});
+
+  const Window Box = xtest::WaitForWindow(Dpy, "Probe", kBoxTimeout);
+  ASSERT_NE(Box, 0u) << Probe->Stderr();
+  EXPECT_TRUE(xtest::FindWindows(Dpy, "Linked").empty());
+  ASSERT_TRUE(xtest::CloseViaWindowManager(Session, Box));
+  const Window Client = xtest::WaitForWindow(Dpy, kCaption, kAppearTimeout);
+  ASSERT_NE(Client, 0u) << Probe->Stderr();
+  Close(Session, Client);
+  EXPECT_EQ(Probe->WaitForExit(kExitTimeout), 0) << Probe->Stderr();
+}
 
 }  // namespace
