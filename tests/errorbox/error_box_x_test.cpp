@@ -65,6 +65,8 @@ class BoxRun {
       : Session_(Session), Caption_(std::move(Caption)) {
     std::vector<std::string> Argv = {ERRORBOX_DEMO, Caption_, Message};
     Argv.insert(Argv.end(), Extra.begin(), Extra.end());
+    // Read only by sanitizer builds.
+    Env.push_back({"LSAN_OPTIONS", "suppressions=" ERRORBOX_LSAN_SUPPRESSIONS});
     Demo = Session.Start(Argv, std::move(Env));
   }
 
