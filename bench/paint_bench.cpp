@@ -117,15 +117,20 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  benchmark::AddCustomContext("gl_renderer", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+  benchmark::AddCustomContext("gl_version", reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+  benchmark::AddCustomContext("paint_stream_calls", std::to_string(Stream.size()));
+  // llvmpipe rasterizes on threads of its own: the calling thread's CPU time
+  // says little, so iterations are counted and timed on the wall clock.
   benchmark::RegisterBenchmark("Paint/PaintScene", [](benchmark::State& State) {
     for (auto _ : State) Paint();
-  })->Unit(benchmark::kMicrosecond);
+  })->Unit(benchmark::kMicrosecond)->UseRealTime();
   benchmark::RegisterBenchmark("Paint/Replay", [&Stream](benchmark::State& State) {
     for (auto _ : State) Replay(Stream);
-  })->Unit(benchmark::kMicrosecond);
+  })->Unit(benchmark::kMicrosecond)->UseRealTime();
   benchmark::RegisterBenchmark("Paint/PaintAgainstReplay", [&Stream](benchmark::State& State) {
     PaintAgainstReplay(State, Stream);
-  })->Unit(benchmark::kMicrosecond)->MinTime(3.0);
+  })->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(5.0);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;
