@@ -8,8 +8,8 @@
 // its first paint, with nothing sent to it. Runs alternate between the two
 // programs, with a warm shader cache and with the cache disabled.
 //
-// Needs: Xvfb and openbox, the program, the floor and the probe library
-// (paths on the command line). Does not: judge; it prints the figures and
+// Needs: Xvfb and openbox (unless --no-window-manager), the program, the
+// floor and the probe library (paths on the command line). Does not: judge; it prints the figures and
 // the goals beside them.
 #include <X11/Xlib.h>
 
@@ -35,11 +35,13 @@ struct Options {
   std::string Program, Floor, Probe, WorkDir;
   int Runs = 21;
   int IdleSeconds = 10;
+  bool WindowManager = true;
 };
 
 struct Sample {
   double StartMs;
   double HwmMb;
+  double CpuMs;  // all threads, up to the moment the first paint was seen
 };
 
 struct Subject {
@@ -63,6 +65,7 @@ bool ParseOptions(int argc, char** argv, Options& O) {
     else if (auto V = Value("--work-dir")) O.WorkDir = *V;
     else if (auto V = Value("--runs")) O.Runs = std::atoi(V->c_str());
     else if (auto V = Value("--idle-seconds")) O.IdleSeconds = std::atoi(V->c_str());
+    else if (Arg == "--no-window-manager") O.WindowManager = false;
     else return false;
   }
   return !O.Program.empty() && !O.Floor.empty() && !O.Probe.empty() && !O.WorkDir.empty() && O.Runs >= 1 &&
@@ -87,7 +90,11 @@ class Bench {
     if (!P->WaitForFirstFlush(kStartTimeout))
       throw std::runtime_error(std::string(S.Name) + " did not paint (see " + O_.WorkDir + "/programs.log)");
     const ProbeCounters& C = Probe_.Counters();
-    const Sample Result{(C.FirstFlushNs.load() - C.ExecNs.load()) / 1e6, C.FirstFlushHwmKb.load() / 1024.0};
+    // Read while the program waits for its next event, so it is the cost of
+    // the start-up alone (to a millisecond: the probe is polled that often).
+    const auto Cpu = ReadCpuTime(P->Pid());
+    const Sample Result{(C.FirstFlushNs.load() - C.ExecNs.load()) / 1e6, C.FirstFlushHwmKb.load() / 1024.0,
+                        Cpu ? Cpu->ScheduledNs / 1e6 : 0.0};
     if (Keep != nullptr) {
       *Keep = std::move(P);
     } else {
@@ -136,10 +143,14 @@ Idle MeasureIdle(Bench& B, const Subject& S, const ProbedProcess::EnvChanges& En
   return {(After->ScheduledNs - Before->ScheduledNs) / 1e6, (After->TicksNs - Before->TicksNs) / 1e6};
 }
 
-void PrintRow(const char* What, double Program, double Floor, const char* Unit, double Goal) {
+constexpr int kLabelWidth = 48;
+
+// A row without a goal when Goal is 0.
+void PrintRow(const std::string& What, double Program, double Floor, const char* Unit, double Goal) {
   const double Ratio = Program / Floor;
-  std::printf("%-34s %9.1f %s %9.1f %s %7.3f   <= %.2f  %s\n", What, Program, Unit, Floor, Unit, Ratio, Goal,
-              Ratio <= Goal ? "met" : "MISSED");
+  std::printf("%-*s %9.1f %s %9.1f %s %7.3f", kLabelWidth, What.c_str(), Program, Unit, Floor, Unit, Ratio);
+  if (Goal > 0) std::printf("   ratio <= %.2f  %s", Goal, Ratio <= Goal ? "met" : "MISSED");
+  std::printf("\n");
 }
 
 }  // namespace
@@ -149,11 +160,13 @@ int main(int argc, char** argv) {
   if (!ParseOptions(argc, argv, O)) {
     std::fprintf(stderr,
                  "usage: quarvel-startup-bench --program=PATH --floor=PATH --probe=LIB.so --work-dir=DIR "
-                 "[--runs=N] [--idle-seconds=S]\n");
+                 "[--runs=N] [--idle-seconds=S] [--no-window-manager]\n");
     return 2;
   }
   try {
-    xtest::XSession Session;
+    xtest::SessionOptions SessionOptions;
+    SessionOptions.WindowManager = O.WindowManager;
+    xtest::XSession Session(SessionOptions);
     Bench B(O, Session);
     const ProbedProcess::EnvChanges Warm = {{"MESA_SHADER_CACHE_DIR", O.WorkDir + "/mesa-cache"},
                                             {"MESA_SHADER_CACHE_DISABLE", std::nullopt}};
@@ -162,9 +175,9 @@ int main(int argc, char** argv) {
     const std::string Size = ProgramClientSize(B, Program, Warm, Session);
     const Subject Floor{"the floor", {O.Floor, Size}};
 
-    std::printf("Start-up, memory and idle under Xvfb + openbox; client area %s; %d runs each, alternating\n\n",
-                Size.c_str(), O.Runs);
-    std::printf("%-34s %12s %12s %7s   %s\n", "", "program", "floor", "ratio", "goal");
+    std::printf("Start-up, memory and idle under Xvfb%s; client area %s; %d runs each, alternating\n\n",
+                O.WindowManager ? " + openbox" : " without a window manager", Size.c_str(), O.Runs);
+    std::printf("%-*s %12s %12s %7s   %s\n", kLabelWidth, "(medians)", "program", "floor", "ratio", "goal");
 
     struct Mode {
       const char* Name;
@@ -174,7 +187,7 @@ int main(int argc, char** argv) {
       // One unmeasured start each fills the cache (or the page cache).
       B.Run(Program, M.Env);
       B.Run(Floor, M.Env);
-      std::vector<double> Times[2], Hwm[2];
+      std::vector<double> Times[2], Hwm[2], Cpu[2];
       for (int I = 0; I < O.Runs; ++I) {
         for (int Which = 0; Which < 2; ++Which) {
           // Alternate which goes first, so neither always follows the other.
@@ -182,20 +195,21 @@ int main(int argc, char** argv) {
           const Sample S = B.Run(Who == 0 ? Program : Floor, M.Env);
           Times[Who].push_back(S.StartMs);
           Hwm[Who].push_back(S.HwmMb);
+          Cpu[Who].push_back(S.CpuMs);
         }
       }
-      PrintRow(("start-up, " + std::string(M.Name)).c_str(), Median(Times[0]), Median(Times[1]), "ms", 1.10);
-      PrintRow(("peak RSS at first paint, " + std::string(M.Name)).c_str(), Median(Hwm[0]), Median(Hwm[1]), "MB",
-               1.05);
+      PrintRow("start-up, " + std::string(M.Name), Median(Times[0]), Median(Times[1]), "ms", 1.10);
+      PrintRow("  CPU time to the first paint", Median(Cpu[0]), Median(Cpu[1]), "ms", 0);
+      PrintRow("peak RSS at the first paint, " + std::string(M.Name), Median(Hwm[0]), Median(Hwm[1]), "MB", 1.05);
     }
 
     const Idle ProgramIdle = MeasureIdle(B, Program, Warm, O.IdleSeconds);
     const Idle FloorIdle = MeasureIdle(B, Floor, Warm, O.IdleSeconds);
-    std::printf("%-34s %9.2f ms %9.2f ms %7s   <  10 ms  %s\n",
-                ("CPU in " + std::to_string(O.IdleSeconds) + " s idle after").c_str(), ProgramIdle.ScheduledMs,
-                FloorIdle.ScheduledMs, "", ProgramIdle.ScheduledMs < 10 ? "met" : "MISSED");
-    std::printf("%-34s %9.0f ms %9.0f ms   (utime+stime, in clock ticks)\n", "  the first paint", ProgramIdle.TicksMs,
-                FloorIdle.TicksMs);
+    const std::string IdleLabel = "CPU in the " + std::to_string(O.IdleSeconds) + " s after the first paint";
+    std::printf("%-*s %9.2f ms %9.2f ms %7s   program < 10 ms  %s\n", kLabelWidth, IdleLabel.c_str(),
+                ProgramIdle.ScheduledMs, FloorIdle.ScheduledMs, "", ProgramIdle.ScheduledMs < 10 ? "met" : "MISSED");
+    std::printf("%-*s %9.0f ms %9.0f ms\n", kLabelWidth, "  the same in utime + stime (whole clock ticks)",
+                ProgramIdle.TicksMs, FloorIdle.TicksMs);
   } catch (const std::exception& E) {
     std::fprintf(stderr, "quarvel-startup-bench: %s\n", E.what());
     return 1;
