@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "platform/application.h"
 #include "platform/error_box.h"
 #include "platform/form.h"
 #include "x_session.h"
@@ -30,8 +31,10 @@ TEST(NoGlxTest, ErrorBoxFirstThenBackgroundOnlyWindowThenCleanExit) {
   xtest::XSession Session({.WindowManager = true, .ServerArgs = {"-extension", "GLX"}});
   Display* Dpy = Session.Connection();
   auto Program = Session.Start({QUARVEL_EXE});
+  // The box's caption is the application title, made from the file name.
+  const std::string Title = ApplicationTitle(QUARVEL_EXE);
 
-  const Window Box = xtest::WaitForWindow(Dpy, "Quarvel", kHangGuard);
+  const Window Box = xtest::WaitForWindow(Dpy, Title, kHangGuard);
   ASSERT_NE(Box, 0u) << "no error box; stderr: " << Program->Stderr();
   // The box comes while the main window is still hidden.
   EXPECT_FALSE(AnyShown(Dpy, "Logo Quarvel"));
@@ -61,7 +64,7 @@ TEST(NoGlxTest, ErrorBoxFirstThenBackgroundOnlyWindowThenCleanExit) {
 
   const Window Main = xtest::WaitForWindow(Dpy, "Logo Quarvel", kHangGuard);
   ASSERT_NE(Main, 0u) << "main window did not open; stderr: " << Program->Stderr();
-  EXPECT_FALSE(AnyShown(Dpy, "Quarvel")) << "the box is still there";
+  EXPECT_FALSE(AnyShown(Dpy, Title)) << "the box is still there";
 
   // Nothing but the background: every client pixel is clBtnFace.
   xtest::Image Client;
