@@ -1,4 +1,5 @@
-// The reading side of the probe's counters file.
+// The reading side of the probe's counters file: created zeroed, mapped
+// shared, so the probe's stores show here as they happen.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <time.h>

@@ -1,3 +1,6 @@
+// Starting a program under the probe, and reading its CPU time and memory
+// from /proc. The child is forked and exec'd by hand so that the exec time
+// can be taken in the child itself, just before execve.
 #include "bench/probed_process.h"
 
 #include <dirent.h>
