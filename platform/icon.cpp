@@ -23,26 +23,36 @@ constexpr std::uint32_t kRed = 0xFF0000;
 
 enum class Ink { None, Black, Red };
 
+struct DotCentre {
+  double X, Y;
+};
+
+// Centres of the dots at the top and a third of a turn either way (y down).
+constexpr DotCentre kDotCentres[kDots] = {
+    {0.0, -kOuterRadius},
+    {kOuterRadius * std::numbers::sqrt3 / 2, kOuterRadius / 2},
+    {-kOuterRadius * std::numbers::sqrt3 / 2, kOuterRadius / 2},
+};
+
 // What covers point (X, Y), measured in sizes from the icon's centre, y down.
+// Called for every sample of every size at each window creation, so it keeps
+// to one square root outside the ring and one atan2 and sine inside it.
 Ink InkAt(double X, double Y) {
-  const double Radius = std::hypot(X, Y);
+  const double Radius = std::sqrt(X * X + Y * Y);
   if (Radius >= kInnerRadius && Radius <= kOuterRadius) {
     // A gap runs along each boundary ray; the first ray points straight up.
+    // Rays stand far wider apart than a gap, so only the nearest can hold one.
+    constexpr double kStep = 2 * std::numbers::pi / kSegments;
     const double Angle = std::atan2(X, -Y);
-    bool InGap = false;
-    for (int K = 0; K < kSegments && !InGap; ++K) {
-      const double Ray = 2 * std::numbers::pi * K / kSegments;
-      InGap = std::cos(Angle - Ray) > 0 && Radius * std::abs(std::sin(Angle - Ray)) < kGapWidth / 2;
-    }
-    if (!InGap) return Ink::Black;
+    const double FromRay = Angle - kStep * std::round(Angle / kStep);
+    if (Radius * std::abs(std::sin(FromRay)) >= kGapWidth / 2) return Ink::Black;
   }
   // The dots stand on the rim, a third of a turn apart, the first at the top;
   // the ring is drawn over them.
-  for (int K = 0; K < kDots; ++K) {
-    const double Angle = 2 * std::numbers::pi * K / kDots;
-    const double DX = X - kOuterRadius * std::sin(Angle);
-    const double DY = Y + kOuterRadius * std::cos(Angle);
-    if (std::hypot(DX, DY) <= kDotRadius) return Ink::Red;
+  for (const auto& [DotX, DotY] : kDotCentres) {
+    const double DX = X - DotX;
+    const double DY = Y - DotY;
+    if (DX * DX + DY * DY <= kDotRadius * kDotRadius) return Ink::Red;
   }
   return Ink::None;
 }
