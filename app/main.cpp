@@ -4,7 +4,7 @@
 #include "platform/application.h"
 #include "platform/fpu.h"
 
-// Before any other start-up code, as the design's OpenGL binding does.
+// Before any other start-up code runs, so that nothing ever traps.
 [[gnu::constructor(101)]] static void MaskFloatingPointExceptions() {
   SetProgramFloatingPointMode();
 }

@@ -114,13 +114,19 @@ struct Offer {
   int Level, Caveat, ColourBits, Alpha, Depth, Stencil, Accum, Aux;
 };
 
-Offer OfferOf(Display* Dpy, XVisualInfo& Info) {
+// What kind of buffer the visual is; read first, since most visuals differ
+// from the request already here and the sizes need not be asked for.
+Offer KindOf(Display* Dpy, XVisualInfo& Info) {
   Offer O{};
   O.UsesGL = Config(Dpy, Info, GLX_USE_GL) != 0;
   O.Rgba = Config(Dpy, Info, GLX_RGBA) != 0;
   O.DoubleBuffer = Config(Dpy, Info, GLX_DOUBLEBUFFER) != 0;
   O.Stereo = Config(Dpy, Info, GLX_STEREO) != 0;
   O.Level = Config(Dpy, Info, GLX_LEVEL);
+  return O;
+}
+
+void ReadSizes(Display* Dpy, XVisualInfo& Info, Offer& O) {
   const int Caveat = Config(Dpy, Info, GLX_VISUAL_CAVEAT_EXT);
   O.Caveat = Caveat == GLX_SLOW_VISUAL_EXT ? 1 : Caveat == GLX_NON_CONFORMANT_VISUAL_EXT ? 2 : 0;
   O.ColourBits = O.Rgba ? Config(Dpy, Info, GLX_RED_SIZE) + Config(Dpy, Info, GLX_GREEN_SIZE) +
@@ -132,17 +138,20 @@ Offer OfferOf(Display* Dpy, XVisualInfo& Info) {
   O.Accum = Config(Dpy, Info, GLX_ACCUM_RED_SIZE) + Config(Dpy, Info, GLX_ACCUM_GREEN_SIZE) +
             Config(Dpy, Info, GLX_ACCUM_BLUE_SIZE) + Config(Dpy, Info, GLX_ACCUM_ALPHA_SIZE);
   O.Aux = Config(Dpy, Info, GLX_AUX_BUFFERS);
-  return O;
 }
 
 // The descriptor's layer type is a signed byte: 1 overlay, -1 underlay.
 int WantedLevel(const PIXELFORMATDESCRIPTOR& D) { return static_cast<signed char>(D.iLayerType); }
 
-bool Fits(const Offer& O, const XVisualInfo& Info, const PIXELFORMATDESCRIPTOR& D) {
+bool RightClass(const XVisualInfo& Info, const PIXELFORMATDESCRIPTOR& D) {
+  return D.iPixelType == PFD_TYPE_RGBA
+             ? (Info.c_class == TrueColor || Info.c_class == DirectColor)
+             : (Info.c_class == PseudoColor || Info.c_class == StaticColor);
+}
+
+bool Fits(const Offer& O, const PIXELFORMATDESCRIPTOR& D) {
   const bool WantRgba = D.iPixelType == PFD_TYPE_RGBA;
-  const bool RightClass = WantRgba ? (Info.c_class == TrueColor || Info.c_class == DirectColor)
-                                   : (Info.c_class == PseudoColor || Info.c_class == StaticColor);
-  return O.UsesGL && RightClass && O.Rgba == WantRgba && O.Level == WantedLevel(D) &&
+  return O.UsesGL && O.Rgba == WantRgba && O.Level == WantedLevel(D) &&
          ((D.dwFlags & PFD_DOUBLEBUFFER_DONTCARE) != 0 ||
           O.DoubleBuffer == ((D.dwFlags & PFD_DOUBLEBUFFER) != 0)) &&
          ((D.dwFlags & PFD_STEREO_DONTCARE) != 0 || O.Stereo == ((D.dwFlags & PFD_STEREO) != 0));
@@ -207,8 +216,10 @@ int ChoosePixelFormat(HDC DC, const PIXELFORMATDESCRIPTOR* Descriptor) {
   const XVisualInfo* Best = nullptr;
   decltype(Closeness(Offer{}, Template, *Descriptor)) BestCloseness{};
   for (XVisualInfo& Info : Visuals) {
-    const Offer O = OfferOf(Dpy, Info);
-    if (!Fits(O, Info, *Descriptor)) continue;
+    if (!RightClass(Info, *Descriptor)) continue;
+    Offer O = KindOf(Dpy, Info);
+    if (!Fits(O, *Descriptor)) continue;
+    ReadSizes(Dpy, Info, O);
     const auto C = Closeness(O, Info, *Descriptor);
     if (Best == nullptr || C < BestCloseness) {
       Best = &Info;

@@ -35,8 +35,8 @@ constexpr DotCentre kDotCentres[kDots] = {
 };
 
 // What covers point (X, Y), measured in sizes from the icon's centre, y down.
-// Called for every sample of every size at each window creation, so it keeps
-// to one square root outside the ring and one atan2 and sine inside it.
+// Called for every sample of every size, so it keeps to one square root
+// outside the ring and one atan2 and sine inside it.
 Ink InkAt(double X, double Y) {
   const double Radius = std::sqrt(X * X + Y * Y);
   if (Radius >= kInnerRadius && Radius <= kOuterRadius) {
@@ -91,11 +91,16 @@ std::vector<std::uint32_t> DrawMainIcon(int Size) {
 }
 
 std::vector<unsigned long> MainIconProperty() {
-  std::vector<unsigned long> Property;
-  for (int Size : kMainIconSizes) {
-    Property.push_back(static_cast<unsigned long>(Size));
-    Property.push_back(static_cast<unsigned long>(Size));
-    for (std::uint32_t Pixel : DrawMainIcon(Size)) Property.push_back(Pixel);
-  }
+  // Drawn once per process: start-up makes the window twice (again with the
+  // visual its pixel format picks), and the picture never changes.
+  static const std::vector<unsigned long> Property = [] {
+    std::vector<unsigned long> Items;
+    for (int Size : kMainIconSizes) {
+      Items.push_back(static_cast<unsigned long>(Size));
+      Items.push_back(static_cast<unsigned long>(Size));
+      for (std::uint32_t Pixel : DrawMainIcon(Size)) Items.push_back(Pixel);
+    }
+    return Items;
+  }();
   return Property;
 }

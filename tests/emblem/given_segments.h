@@ -1,7 +1,7 @@
-// Ring segments 3, 12 and 13 as the emblem's design gives them, point for
+// Ring segments 3, 12 and 13 as the Quarvel emblem has them, point for
 // point, kept apart from the program's tables so that tests can compare.
 //
-// Needs nothing. Does not: hold the segments that the program designs itself.
+// Needs nothing. Does not: hold the segments drawn up for this program.
 #pragma once
 
 #include <vector>

@@ -332,7 +332,7 @@ TEST(LetteringTables, CornersAreCutAt45DegreesBy2Or3AndHolesKeepSharpCorners) {
   EXPECT_EQ(WithCuts, (std::set<char>{'Q', 'U', 'R'}));
 }
 
-// The U and A as the design of the lettering gives them, point for point.
+// The U and A as the Quarvel lettering has them, point for point.
 struct GivenGlyph {
   char Name;
   std::vector<std::vector<Point>> Pieces;

@@ -123,7 +123,7 @@ TEST(LetteringStream, EveryFacePieceComesFirstAtDepth0AndLastAtTheThickness) {
   }
 }
 
-// Located by the A's own left edge, in the design's letter-local coordinates.
+// Located by the A's own left edge, in letter-local coordinates.
 Point InA(int X, int Y) {
   for (const Letter& L : Letters()) {
     if (L.Name == 'A') return {L.LeftEdge + X, Y};

@@ -1,6 +1,6 @@
-// SceneModel: the paint's primitives projected as the design states the
-// transform, each polygon filled as a fan from its first vertex, tested at
-// nine points around every pixel centre.
+// SceneModel: the paint's primitives projected by the scene transform worked
+// out by hand (not read back from GL), each polygon filled as a fan from its
+// first vertex, tested at nine points around every pixel centre.
 //
 // Needs from the caller: see scene_model.h. Does not: use OpenGL.
 #include "scene_model.h"

@@ -15,7 +15,7 @@
 
 #include "platform/egl_context.h"
 
-// The scene transform as the design states it: x spans the width, and a
+// The scene transform, worked out by hand: x spans the width, and a
 // point shows at the height y*cos 10 - z*sin 10 below the top, 200 units
 // spanning the height. Results in pixels from the top-left corner.
 struct ScreenPoint {

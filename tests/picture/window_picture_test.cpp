@@ -187,7 +187,7 @@ TEST_F(WindowPicture, KeepsItsFirstSizeAtTheLowerLeftWhenResizedOrMaximized) {
     const char* Name;
     std::vector<std::string> Command;
     // Shrinking exposes nothing, so nothing is painted: the window keeps
-    // what it showed, as the design's window class does. A restore from an
+    // what it showed, as a window class without redraw-on-resize does. A restore from an
     // icon paints it again.
     bool Repaint;
   };

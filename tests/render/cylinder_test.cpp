@@ -43,7 +43,7 @@ VertexBits RulePoint(const CylinderArgs& A, long long I, long double Turn, float
   return Bits(static_cast<float>(X), static_cast<float>(Y), Z);
 }
 
-// The whole primitive list the design's five steps give.
+// The whole primitive list the cylinder's five steps give, worked out here.
 std::vector<std::vector<VertexBits>> RuleStream(const CylinderArgs& A) {
   const long long N = A.Segments;
   const float T = static_cast<float>(A.Thickness);
