@@ -4,6 +4,7 @@
 // that every size shows the same picture.
 #include "platform/icon.h"
 
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -34,18 +35,37 @@ constexpr DotCentre kDotCentres[kDots] = {
     {-kOuterRadius * std::numbers::sqrt3 / 2, kOuterRadius / 2},
 };
 
+// Unit vectors along the boundary rays between segments, the first pointing
+// straight up (y down), worked out once.
+struct Ray {
+  double X, Y;
+};
+
+const std::array<Ray, kSegments>& BoundaryRays() {
+  static const std::array<Ray, kSegments> Rays = [] {
+    std::array<Ray, kSegments> R{};
+    for (int K = 0; K < kSegments; ++K) {
+      const double Angle = 2 * std::numbers::pi * K / kSegments;
+      R[K] = {std::sin(Angle), -std::cos(Angle)};
+    }
+    return R;
+  }();
+  return Rays;
+}
+
 // What covers point (X, Y), measured in sizes from the icon's centre, y down.
-// Called for every sample of every size, so it keeps to one square root
-// outside the ring and one atan2 and sine inside it.
+// Called for every sample of every size, so it does without square roots and
+// angles: distances are compared squared, and a gap is a band along a ray.
 Ink InkAt(double X, double Y) {
-  const double Radius = std::sqrt(X * X + Y * Y);
-  if (Radius >= kInnerRadius && Radius <= kOuterRadius) {
-    // A gap runs along each boundary ray; the first ray points straight up.
-    // Rays stand far wider apart than a gap, so only the nearest can hold one.
-    constexpr double kStep = 2 * std::numbers::pi / kSegments;
-    const double Angle = std::atan2(X, -Y);
-    const double FromRay = Angle - kStep * std::round(Angle / kStep);
-    if (Radius * std::abs(std::sin(FromRay)) >= kGapWidth / 2) return Ink::Black;
+  const double Squared = X * X + Y * Y;
+  if (Squared >= kInnerRadius * kInnerRadius && Squared <= kOuterRadius * kOuterRadius) {
+    bool InGap = false;
+    for (const Ray& R : BoundaryRays()) {
+      const double Along = X * R.X + Y * R.Y;
+      const double Across = X * R.Y - Y * R.X;
+      InGap = InGap || (Along > 0 && std::abs(Across) < kGapWidth / 2);
+    }
+    if (!InGap) return Ink::Black;
   }
   // The dots stand on the rim, a third of a turn apart, the first at the top;
   // the ring is drawn over them.
