@@ -8,8 +8,8 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
-#include <tuple>
 #include <vector>
 
 #include "platform/wgl.h"
@@ -108,65 +108,87 @@ int Config(Display* Dpy, XVisualInfo& Info, int Attribute) {
 
 int Distance(int Have, int Want) { return Have > Want ? Have - Want : Want - Have; }
 
-// What a visual offers, as the descriptor's fields count it.
-struct Offer {
-  bool UsesGL, Rgba, DoubleBuffer, Stereo;
-  int Level, Caveat, ColourBits, Alpha, Depth, Stencil, Accum, Aux;
-};
-
-// What kind of buffer the visual is; read first, since most visuals differ
-// from the request already here and the sizes need not be asked for.
-Offer KindOf(Display* Dpy, XVisualInfo& Info) {
-  Offer O{};
-  O.UsesGL = Config(Dpy, Info, GLX_USE_GL) != 0;
-  O.Rgba = Config(Dpy, Info, GLX_RGBA) != 0;
-  O.DoubleBuffer = Config(Dpy, Info, GLX_DOUBLEBUFFER) != 0;
-  O.Stereo = Config(Dpy, Info, GLX_STEREO) != 0;
-  O.Level = Config(Dpy, Info, GLX_LEVEL);
-  return O;
+// Whether the visual is the kind of buffer asked for. Read first and one
+// attribute at a time, most selective first: every glXGetConfig searches the
+// screen's configs, and most visuals differ from the request already here,
+// so their sizes are never asked for.
+bool KindFits(Display* Dpy, XVisualInfo& Info, const PIXELFORMATDESCRIPTOR& D) {
+  const bool DoubleBuffer = Config(Dpy, Info, GLX_DOUBLEBUFFER) != 0;
+  if ((D.dwFlags & PFD_DOUBLEBUFFER_DONTCARE) == 0 &&
+      DoubleBuffer != ((D.dwFlags & PFD_DOUBLEBUFFER) != 0))
+    return false;
+  if (Config(Dpy, Info, GLX_USE_GL) == 0) return false;
+  const bool Rgba = Config(Dpy, Info, GLX_RGBA) != 0;
+  if (Rgba != (D.iPixelType == PFD_TYPE_RGBA)) return false;
+  const bool Stereo = Config(Dpy, Info, GLX_STEREO) != 0;
+  if ((D.dwFlags & PFD_STEREO_DONTCARE) == 0 && Stereo != ((D.dwFlags & PFD_STEREO) != 0))
+    return false;
+  // The layer type is a signed byte: 1 overlay, -1 underlay.
+  return Config(Dpy, Info, GLX_LEVEL) == static_cast<signed char>(D.iLayerType);
 }
 
-void ReadSizes(Display* Dpy, XVisualInfo& Info, Offer& O) {
-  const int Caveat = Config(Dpy, Info, GLX_VISUAL_CAVEAT_EXT);
-  O.Caveat = Caveat == GLX_SLOW_VISUAL_EXT ? 1 : Caveat == GLX_NON_CONFORMANT_VISUAL_EXT ? 2 : 0;
-  O.ColourBits = O.Rgba ? Config(Dpy, Info, GLX_RED_SIZE) + Config(Dpy, Info, GLX_GREEN_SIZE) +
-                              Config(Dpy, Info, GLX_BLUE_SIZE)
-                        : Config(Dpy, Info, GLX_BUFFER_SIZE);
-  O.Alpha = Config(Dpy, Info, GLX_ALPHA_SIZE);
-  O.Depth = Config(Dpy, Info, GLX_DEPTH_SIZE);
-  O.Stencil = Config(Dpy, Info, GLX_STENCIL_SIZE);
-  O.Accum = Config(Dpy, Info, GLX_ACCUM_RED_SIZE) + Config(Dpy, Info, GLX_ACCUM_GREEN_SIZE) +
-            Config(Dpy, Info, GLX_ACCUM_BLUE_SIZE) + Config(Dpy, Info, GLX_ACCUM_ALPHA_SIZE);
-  O.Aux = Config(Dpy, Info, GLX_AUX_BUFFERS);
-}
-
-// The descriptor's layer type is a signed byte: 1 overlay, -1 underlay.
-int WantedLevel(const PIXELFORMATDESCRIPTOR& D) { return static_cast<signed char>(D.iLayerType); }
-
+// An RGBA window wants a TrueColor visual: a DirectColor one shows its
+// colours through a colormap that nobody here would fill.
 bool RightClass(const XVisualInfo& Info, const PIXELFORMATDESCRIPTOR& D) {
   return D.iPixelType == PFD_TYPE_RGBA
-             ? (Info.c_class == TrueColor || Info.c_class == DirectColor)
+             ? Info.c_class == TrueColor
              : (Info.c_class == PseudoColor || Info.c_class == StaticColor);
 }
 
-bool Fits(const Offer& O, const PIXELFORMATDESCRIPTOR& D) {
-  const bool WantRgba = D.iPixelType == PFD_TYPE_RGBA;
-  return O.UsesGL && O.Rgba == WantRgba && O.Level == WantedLevel(D) &&
-         ((D.dwFlags & PFD_DOUBLEBUFFER_DONTCARE) != 0 ||
-          O.DoubleBuffer == ((D.dwFlags & PFD_DOUBLEBUFFER) != 0)) &&
-         ((D.dwFlags & PFD_STEREO_DONTCARE) != 0 || O.Stereo == ((D.dwFlags & PFD_STEREO) != 0));
+// How far a visual of the right kind is from the request, part by part,
+// the part that matters most first; lower is closer. The depth buffer is the
+// largest one up to the request, as Windows chooses it; only when there is
+// none that small does a larger one count, the smallest first. The visual id
+// settles ties.
+constexpr int kDistanceParts = 8;
+using VisualDistance = std::array<long, kDistanceParts>;
+
+long DistancePart(int Part, Display* Dpy, XVisualInfo& Info, const PIXELFORMATDESCRIPTOR& D) {
+  switch (Part) {
+    case 0: {
+      const int Caveat = Config(Dpy, Info, GLX_VISUAL_CAVEAT_EXT);
+      return Caveat == GLX_SLOW_VISUAL_EXT ? 1 : Caveat == GLX_NON_CONFORMANT_VISUAL_EXT ? 2 : 0;
+    }
+    case 1: {
+      if (D.cColorBits == 0) return 0;
+      const int Bits = D.iPixelType == PFD_TYPE_RGBA
+                           ? Config(Dpy, Info, GLX_RED_SIZE) + Config(Dpy, Info, GLX_GREEN_SIZE) +
+                                 Config(Dpy, Info, GLX_BLUE_SIZE)
+                           : Config(Dpy, Info, GLX_BUFFER_SIZE);
+      return Distance(Bits, D.cColorBits);
+    }
+    case 2: {
+      const int Depth = Config(Dpy, Info, GLX_DEPTH_SIZE);
+      return Depth <= D.cDepthBits ? D.cDepthBits - Depth : 1000 + Depth;
+    }
+    case 3:
+      return Distance(Config(Dpy, Info, GLX_ALPHA_SIZE), D.cAlphaBits);
+    case 4:
+      return Distance(Config(Dpy, Info, GLX_STENCIL_SIZE), D.cStencilBits);
+    case 5:
+      return Distance(Config(Dpy, Info, GLX_ACCUM_RED_SIZE) + Config(Dpy, Info, GLX_ACCUM_GREEN_SIZE) +
+                          Config(Dpy, Info, GLX_ACCUM_BLUE_SIZE) +
+                          Config(Dpy, Info, GLX_ACCUM_ALPHA_SIZE),
+                      D.cAccumBits);
+    case 6:
+      return Distance(Config(Dpy, Info, GLX_AUX_BUFFERS), D.cAuxBuffers);
+    default:
+      return static_cast<long>(Info.visualid);
+  }
 }
 
-// Lower is closer. The depth buffer is the largest one up to the request,
-// as Windows chooses it; only when there is none that small does a larger
-// one count, the smallest first.
-auto Closeness(const Offer& O, const XVisualInfo& Info, const PIXELFORMATDESCRIPTOR& D) {
-  const int DepthMiss = O.Depth <= D.cDepthBits ? D.cDepthBits - O.Depth : 1000 + O.Depth;
-  const int ColourMiss = D.cColorBits == 0 ? 0 : Distance(O.ColourBits, D.cColorBits);
-  const int AccumWanted = D.cAccumBits;
-  return std::make_tuple(O.Caveat, ColourMiss, DepthMiss, Distance(O.Alpha, D.cAlphaBits),
-                         Distance(O.Stencil, D.cStencilBits), Distance(O.Accum, AccumWanted),
-                         Distance(O.Aux, D.cAuxBuffers), Info.visualid);
+// Fills Away part by part and says whether the visual is closer than
+// Best; it stops reading as soon as the visual is known to be farther.
+bool CloserThan(const VisualDistance* Best, Display* Dpy, XVisualInfo& Info,
+                const PIXELFORMATDESCRIPTOR& D, VisualDistance& Away) {
+  bool Closer = Best == nullptr;
+  for (int Part = 0; Part < kDistanceParts; ++Part) {
+    Away[Part] = DistancePart(Part, Dpy, Info, D);
+    if (Closer || Away[Part] == (*Best)[Part]) continue;
+    if (Away[Part] > (*Best)[Part]) return false;
+    Closer = true;  // the rest is still read, to compare the next visuals with
+  }
+  return Closer;
 }
 
 }  // namespace
@@ -214,16 +236,14 @@ int ChoosePixelFormat(HDC DC, const PIXELFORMATDESCRIPTOR* Descriptor) {
   Template.screen = Screen;
   const VisualList Visuals(Dpy, VisualScreenMask, Template);
   const XVisualInfo* Best = nullptr;
-  decltype(Closeness(Offer{}, Template, *Descriptor)) BestCloseness{};
+  VisualDistance BestDistance{};
   for (XVisualInfo& Info : Visuals) {
     if (!RightClass(Info, *Descriptor)) continue;
-    Offer O = KindOf(Dpy, Info);
-    if (!Fits(O, *Descriptor)) continue;
-    ReadSizes(Dpy, Info, O);
-    const auto C = Closeness(O, Info, *Descriptor);
-    if (Best == nullptr || C < BestCloseness) {
+    if (!KindFits(Dpy, Info, *Descriptor)) continue;
+    VisualDistance Away{};
+    if (CloserThan(Best != nullptr ? &BestDistance : nullptr, Dpy, Info, *Descriptor, Away)) {
       Best = &Info;
-      BestCloseness = C;
+      BestDistance = Away;
     }
   }
   if (Best == nullptr) {
