@@ -23,6 +23,7 @@
 #include <string_view>
 #include <thread>
 
+#include "bench/options.h"
 #include "bench/probe.h"
 #include "bench/probed_process.h"
 #include "x_session.h"
@@ -47,11 +48,7 @@ constexpr milliseconds kWait{10000};  // hang guard for each step
 bool ParseOptions(int argc, char** argv, Options& O) {
   for (int I = 1; I < argc; ++I) {
     const std::string_view Arg = argv[I];
-    const auto Value = [&](std::string_view Name) -> std::optional<std::string> {
-      if (Arg.starts_with(Name) && Arg.size() > Name.size() && Arg[Name.size()] == '=')
-        return std::string(Arg.substr(Name.size() + 1));
-      return std::nullopt;
-    };
+    const auto Value = [&](std::string_view Name) { return OptionValue(Arg, Name); };
     if (auto V = Value("--program")) O.Program = *V;
     else if (auto V = Value("--probe")) O.Probe = *V;
     else if (auto V = Value("--work-dir")) O.WorkDir = *V;

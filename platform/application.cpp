@@ -59,24 +59,14 @@ void TApplication::Initialize() {
 
 void TApplication::AddForm(TForm* Form) {
   Forms_.push_back(Form);
-  try {
-    Form->DoCreate();
-  } catch (const std::exception& Error) {
-    HandleException(Error);
-  } catch (...) {
-    HandleException(Exception("Unknown error"));
-  }
+  Guarded([Form] { Form->DoCreate(); });
   if (MainForm_ == nullptr) MainForm_ = Form;
 }
 
 void TApplication::Run() {
   if (MainForm_ == nullptr) return;
   Display* Dpy = ApplicationDisplay();
-  try {
-    MainForm_->Show();
-  } catch (const std::exception& Error) {
-    HandleException(Error);
-  }
+  Guarded([this] { MainForm_->Show(); });
   while (Dpy != nullptr && !Terminated_) {
     XEvent Event;
     XNextEvent(Dpy, &Event);
@@ -86,13 +76,7 @@ void TApplication::Run() {
   // then loses its window.
   while (!Forms_.empty()) {
     TForm* Form = Forms_.back();
-    try {
-      Form->BeforeDestruction();
-    } catch (const std::exception& Error) {
-      HandleException(Error);
-    } catch (...) {
-      HandleException(Exception("Unknown error"));
-    }
+    Guarded([Form] { Form->BeforeDestruction(); });
     Forms_.pop_back();
     if (Form == MainForm_) MainForm_ = nullptr;
     delete Form;
@@ -113,7 +97,7 @@ TForm* TApplication::FormOfWindow(unsigned long Window) const {
 void TApplication::DispatchEvent(XEvent& Event) {
   TForm* Form = FormOfWindow(Event.xany.window);
   if (Form == nullptr) return;
-  try {
+  Guarded([Form, &Event] {
     switch (TranslateFormEvent(Form->Handle(), Event)) {
       case TFormWindowEvent::Paint:
         Form->DoPaint();
@@ -124,12 +108,18 @@ void TApplication::DispatchEvent(XEvent& Event) {
       case TFormWindowEvent::Nothing:
         break;
     }
+  });
+  for (TForm* Each : Forms_) Each->Canvas->ReleaseHandle();
+}
+
+void TApplication::Guarded(const std::function<void()>& Action) {
+  try {
+    Action();
   } catch (const std::exception& Error) {
     HandleException(Error);
   } catch (...) {
     HandleException(Exception("Unknown error"));
   }
-  for (TForm* Each : Forms_) Each->Canvas->ReleaseHandle();
 }
 
 void TApplication::HandleException(const std::exception& Error) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <exception>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,6 +58,9 @@ class TApplication {
   // then releases every canvas's device context.
   void DispatchEvent(_XEvent& Event);
   TForm* FormOfWindow(unsigned long Window) const;
+  // The framework's guard round each handler: whatever escapes Action is
+  // shown by HandleException and the program goes on.
+  void Guarded(const std::function<void()>& Action);
 
   std::string Title_;
   TForm* MainForm_ = nullptr;
