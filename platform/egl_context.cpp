@@ -73,15 +73,17 @@ EGLint Attrib(EGLDisplay Display, EGLConfig Config, EGLint Name) {
   return Value;
 }
 
-// The window asks for 24 colour bits and a 32-bit depth buffer; the closest
+// The window asks for 24 colour bits and a 32-bit depth buffer. Here the
+// offscreen context leaves the window's pixel format on purpose: the scene
+// never depth-tests, so a depth buffer as large as the picture would only
+// cost memory (72 MB at 4000x4480) and the time to allocate it. The closest
 // EGL config has exactly 8 bits per colour (Mesa lists 10-bit ones first),
-// no alpha, and the deepest depth buffer on offer.
+// no alpha and no depth buffer; the picture is the same either way.
 EGLConfig PickConfig(EGLDisplay Display) {
   const EGLint Wanted[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE,
                            EGL_OPENGL_BIT,   EGL_RED_SIZE,    8,
                            EGL_GREEN_SIZE,   8,               EGL_BLUE_SIZE,
-                           8,                EGL_DEPTH_SIZE,  24,
-                           EGL_NONE};
+                           8,                EGL_NONE};
   EGLint Count = 0;
   if (!eglChooseConfig(Display, Wanted, nullptr, 0, &Count) || Count <= 0) return nullptr;
   std::vector<EGLConfig> Configs(static_cast<std::size_t>(Count));
@@ -93,7 +95,7 @@ EGLConfig PickConfig(EGLDisplay Display) {
     if (Attrib(Display, C, EGL_RED_SIZE) != 8 || Attrib(Display, C, EGL_GREEN_SIZE) != 8 ||
         Attrib(Display, C, EGL_BLUE_SIZE) != 8)
       continue;
-    const EGLint Score = Attrib(Display, C, EGL_DEPTH_SIZE) * 2 + (Attrib(Display, C, EGL_ALPHA_SIZE) == 0);
+    const EGLint Score = (Attrib(Display, C, EGL_DEPTH_SIZE) == 0) * 2 + (Attrib(Display, C, EGL_ALPHA_SIZE) == 0);
     if (Score > BestScore) {
       Best = C;
       BestScore = Score;
@@ -131,7 +133,7 @@ bool OffscreenContext::Create(int Width, int Height) {
     return Fail("EGL cannot make a context current without a surface (EGL_KHR_surfaceless_context)");
   if (!eglBindAPI(EGL_OPENGL_API)) return Fail("EGL has no desktop OpenGL (eglBindAPI failed)");
   const EGLConfig Config = PickConfig(Display);
-  if (Config == nullptr) return Fail("EGL has no OpenGL config with 8-bit red, green and blue and a depth buffer");
+  if (Config == nullptr) return Fail("EGL has no OpenGL config with 8-bit red, green and blue");
 
   // Immediate mode needs the compatibility profile; Mesa gives its newest one
   // when no version is asked for.
@@ -157,14 +159,10 @@ bool OffscreenContext::Create(int Width, int Height) {
 
   Gl.GenFramebuffers(1, &Framebuffer_);
   Gl.GenRenderbuffers(1, &ColourBuffer_);
-  Gl.GenRenderbuffers(1, &DepthBuffer_);
   Gl.BindRenderbuffer(GL_RENDERBUFFER, ColourBuffer_);
   Gl.RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, Width, Height);
-  Gl.BindRenderbuffer(GL_RENDERBUFFER, DepthBuffer_);
-  Gl.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT32, Width, Height);
   Gl.BindFramebuffer(GL_FRAMEBUFFER, Framebuffer_);
   Gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, ColourBuffer_);
-  Gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, DepthBuffer_);
   Width_ = Width;
   Height_ = Height;
   const GLenum Status = Gl.CheckFramebufferStatus(GL_FRAMEBUFFER);
@@ -210,10 +208,9 @@ void OffscreenContext::Destroy() {
       Gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
       if (Framebuffer_ != 0) Gl.DeleteFramebuffers(1, &Framebuffer_);
       if (ColourBuffer_ != 0) Gl.DeleteRenderbuffers(1, &ColourBuffer_);
-      if (DepthBuffer_ != 0) Gl.DeleteRenderbuffers(1, &DepthBuffer_);
     }
   }
-  Framebuffer_ = ColourBuffer_ = DepthBuffer_ = 0;
+  Framebuffer_ = ColourBuffer_ = 0;
   if (Display_ != nullptr) {
     eglMakeCurrent(Display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     if (Context_ != nullptr) eglDestroyContext(Display_, Context_);
