@@ -30,3 +30,26 @@ PngFile ReadPng(const std::string& Path) {
   File.Ok = true;
   return File;
 }
+
+RgbaPng ReadPngRgba(const std::string& Path) {
+  RgbaPng File;
+  png_image Png;
+  std::memset(&Png, 0, sizeof Png);
+  Png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&Png, Path.c_str())) {
+    File.Error = Png.message;
+    return File;
+  }
+  File.HasAlpha = (Png.format & PNG_FORMAT_FLAG_ALPHA) != 0;
+  Png.format = PNG_FORMAT_RGBA;
+  File.Width = static_cast<int>(Png.width);
+  File.Height = static_cast<int>(Png.height);
+  File.Rgba.resize(PNG_IMAGE_SIZE(Png));
+  if (!png_image_finish_read(&Png, nullptr, File.Rgba.data(), 0, nullptr)) {
+    File.Error = Png.message;
+    png_image_free(&Png);
+    return File;
+  }
+  File.Ok = true;
+  return File;
+}
