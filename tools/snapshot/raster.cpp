@@ -158,7 +158,7 @@ int RenderPng(const SnapshotOptions& Options, ScenePainter Paint, OutputFile& Ou
   const int Width = Options.Width, Height = Options.Height;
   OffscreenContext Context;
   if (!Context.Create(Width, Height)) {
-    Error = "no usable offscreen OpenGL: " + Context.Error();
+    Error = "cannot draw offscreen: " + Context.Error();
     return 1;
   }
   const bool Multisample = Options.Samples > 1 && MultisampleOffered(Options.Samples);
@@ -173,20 +173,12 @@ int RenderPng(const SnapshotOptions& Options, ScenePainter Paint, OutputFile& Ou
       return 2;
     }
     if (!Context.Create(Width * Across, Height * Down)) {
-      Error = "no usable offscreen OpenGL: " + Context.Error();
+      Error = "cannot draw offscreen: " + Context.Error();
       return 1;
     }
   }
   LoadSceneTransform();
-  const Viewport View = FrameView(Options.View, Width, Height);
-  GLint MaxViewport[2] = {0, 0};
-  glGetIntegerv(GL_MAX_VIEWPORT_DIMS, MaxViewport);
-  if (View.Width * Across > MaxViewport[0] || View.Height * Down > MaxViewport[1]) {
-    Error = TooLargeText(Options, "its view needs a viewport past OpenGL's " + std::to_string(MaxViewport[0]) +
-                                      " a side");
-    return 2;
-  }
-  glViewport(View.X * Across, View.Y * Down, View.Width * Across, View.Height * Down);
+  if (!SetViewport(Options, Across, Down, Error)) return 2;
 
   MultisampleTarget Target;
   if (Multisample && !Target.Create(Options.Samples, Width, Height, Error)) return 1;

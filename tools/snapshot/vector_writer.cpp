@@ -41,21 +41,13 @@ int RenderVector(const SnapshotOptions& Options, ScenePainter Paint, OutputFile&
   {
     OffscreenContext Context;
     if (!Context.Create(1, 1)) {
-      Error = "no usable offscreen OpenGL: " + Context.Error();
+      Error = "cannot draw offscreen: " + Context.Error();
       return 1;
     }
     LoadSceneTransform();
-    const Viewport View = FrameView(Options.View, Width, Height);
-    GLint MaxViewport[2] = {0, 0};
-    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, MaxViewport);
-    if (View.Width > MaxViewport[0] || View.Height > MaxViewport[1]) {
-      Error = TooLargeText(Options, "its view needs a viewport past OpenGL's " + std::to_string(MaxViewport[0]) +
-                                        " a side");
-      return 2;
-    }
     // The window's viewport for a page of this size; the framebuffer behind
     // it does not matter, as feedback mode draws nothing.
-    glViewport(View.X, View.Y, View.Width, View.Height);
+    if (!SetViewport(Options, 1, 1, Error)) return 2;
     if (!CapturePaint(Paint, Captured, Error)) return 1;
   }
   if (Captured.PaintError != GL_NO_ERROR) {

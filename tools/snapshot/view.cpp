@@ -11,6 +11,7 @@
 
 #include "render/emblem.h"
 #include "render/scene.h"
+#include "tools/snapshot/render_steps.h"
 
 namespace {
 
@@ -56,4 +57,16 @@ Viewport FrameView(Framing View, int PageWidth, int PageHeight) {
   V.X = static_cast<int>(std::lround(PageWidth / 2.0 - (CentreX + 1) / 2 * V.Width));
   V.Y = static_cast<int>(std::lround(PageHeight / 2.0 - (CentreY + 1) / 2 * V.Height));
   return V;
+}
+
+bool SetViewport(const SnapshotOptions& Options, int Across, int Down, std::string& Error) {
+  const Viewport View = FrameView(Options.View, Options.Width, Options.Height);
+  GLint Max[2] = {0, 0};
+  glGetIntegerv(GL_MAX_VIEWPORT_DIMS, Max);
+  if (View.Width * Across > Max[0] || View.Height * Down > Max[1]) {
+    Error = TooLargeText(Options, "its view needs a viewport past OpenGL's " + std::to_string(Max[0]) + " a side");
+    return false;
+  }
+  glViewport(View.X * Across, View.Y * Down, View.Width * Across, View.Height * Down);
+  return true;
 }

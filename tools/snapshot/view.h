@@ -2,8 +2,11 @@
 // same fixed transform and the same paint; only the viewport differs.
 //
 // Needs from the caller: a current context with the scene transform loaded
-// (the emblem's box is projected through it). Does not: set the viewport.
+// (the emblem's box is projected through it). Does not: touch any other
+// state.
 #pragma once
+
+#include <string>
 
 #include "tools/snapshot/snapshot.h"
 
@@ -21,3 +24,8 @@ struct Viewport {
 Viewport FrameView(Framing View, int PageWidth, int PageHeight);
 
 inline constexpr double kEmblemMargin = 0.04;
+
+// Sets the viewport of Options' view and size, drawn Across by Down times as
+// large (supersampling). False, with Error set to the one line for a size
+// too large, when it would pass OpenGL's largest viewport.
+bool SetViewport(const SnapshotOptions& Options, int Across, int Down, std::string& Error);
