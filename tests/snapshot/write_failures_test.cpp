@@ -257,6 +257,10 @@ TEST(WriteFailures, TwoRunsAtOnceLeaveOneWholeFile) {
 // file kept. And an unwritable target is found before anything is drawn:
 // under the same limit, the directory is what the message names.
 TEST(WriteFailures, TooLittleMemoryAndAMissingDirectory) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "under AddressSanitizer the tool reserves terabytes of address space for its shadow memory, "
+                  "so a limit on the address space cannot be tried";
+#endif
   ScratchDir Dir;
   const std::string Old = GoodPng(Dir, Dir / "logo.png");
   RunSpec Spec;
