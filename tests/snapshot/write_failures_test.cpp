@@ -284,6 +284,7 @@ TEST(WriteFailures, TooLittleMemoryAndAMissingDirectory) {
       {"/nonexistent/dir/x.png", "/nonexistent/dir: No such file or directory"},
       {"sub", "Is a directory"},
       {"sub/", "Is a directory"},
+      {"no\nsuch/x.png", R"(cannot write no\nsuch/x.png: cannot create a file in no\nsuch: No such)"},
   };
   for (const Case& C : Cases) {
     Spec.Argv = {QUARVEL_SNAPSHOT, "--size", "16384x16384", "-o", C.Target};

@@ -5,6 +5,8 @@
 // lose errno), or preserve extended attributes or ACLs of a replaced file.
 #include "tools/snapshot/output_file.h"
 
+#include "tools/snapshot/escape.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -96,7 +98,7 @@ bool OutputFile::Open(const std::string& Path, std::string& Error) {
   Error_.clear();
   Buffer_.clear();
   Buffer_.reserve(kBufferSize);
-  Shown_ = Path == "-" ? "standard output" : Path;
+  Shown_ = Path == "-" ? "standard output" : Escaped(Path);
   InstallSignalPolicy();
   if (Path == "-") {
     Fd_ = STDOUT_FILENO;
@@ -170,7 +172,7 @@ bool OutputFile::Open(const std::string& Path, std::string& Error) {
   if (Fd_ < 0) {
     // mkstemp's own name means nothing to the user: name the directory.
     const int Code = errno;
-    Error_ = "cannot write " + Shown_ + ": cannot create a file in " + DirectoryOf(Target_) + ": " +
+    Error_ = "cannot write " + Shown_ + ": cannot create a file in " + Escaped(DirectoryOf(Target_)) + ": " +
              std::strerror(Code);
     Error = Error_;
     return false;
