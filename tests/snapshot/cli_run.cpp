@@ -39,6 +39,9 @@ Child::Child(const ScratchDir& Dir, RunSpec Spec) : Dir_(Dir), Out_(Dir.Path() /
   Pid_ = fork();
   if (Pid_ == 0) {
     if (chdir(Dir.Path().c_str()) != 0) _exit(126);
+    // Under LeakSanitizer, the one leak Mesa's driver leaves after feedback
+    // mode is not the tool's (see mesa_lsan.supp); without it, no effect.
+    setenv("LSAN_OPTIONS", "print_suppressions=0:suppressions=" QUARVEL_MESA_LSAN_SUPPRESSIONS, 1);
     for (std::string& Setting : Spec.Env) putenv(Setting.data());
     const int ErrFd = open(Err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(ErrFd, 2);
