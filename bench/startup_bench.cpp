@@ -26,7 +26,7 @@
 #include "bench/options.h"
 #include "bench/probe.h"
 #include "bench/probed_process.h"
-#include "x_session.h"
+#include "harness/x_session.h"
 
 namespace {
 

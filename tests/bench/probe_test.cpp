@@ -18,7 +18,7 @@
 
 #include "bench/probe.h"
 #include "bench/probed_process.h"
-#include "x_session.h"
+#include "harness/x_session.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "gl_recorder.h"
+#include "harness/gl_recorder.h"
 #include "render/cylinder.h"
 #include "vertex_bits.h"
 

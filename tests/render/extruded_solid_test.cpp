@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "gl_recorder.h"
+#include "harness/gl_recorder.h"
 #include "render/extruded_solid.h"
 #include "vertex_bits.h"
 

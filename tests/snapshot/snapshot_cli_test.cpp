@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/egl_context.h"
-#include "png_reader.h"
+#include "offscreen/egl_context.h"
+#include "offscreen/png_reader.h"
 #include "render/scene.h"
 #include "tools/snapshot/snapshot.h"
 

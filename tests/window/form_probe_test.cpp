@@ -11,9 +11,10 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/form.h"
+#include "app/icon.h"
+#include "platform/framework/form.h"
 #include "window_test_support.h"
-#include "x_session.h"
+#include "harness/x_session.h"
 
 namespace {
 
@@ -73,10 +74,18 @@ TEST_P(FormLifeCycle, CreatesHiddenPaintsTheBackgroundAndDestroysHidden) {
 
   EXPECT_EQ(xtest::FrameGeometry(Dpy, P.Client), kOuterFrame);
   // The window manager sees the window it shows: the recreated one keeps
-  // caption, class and icon.
+  // caption and class. A bare form is named after its executable and shows
+  // no icon: the Quarvel icon is the program's, not the framework's.
   EXPECT_EQ(xtest::TextProperty(Dpy, P.Client, "_NET_WM_NAME"), kCaption);
-  EXPECT_TRUE(xtest::ClassHint(Dpy, P.Client).has_value());
-  EXPECT_FALSE(xtest::LongProperty(Dpy, P.Client, "_NET_WM_ICON").empty());
+  EXPECT_EQ(xtest::ClassHint(Dpy, P.Client),
+            std::optional(std::pair<std::string, std::string>("form_probe", "Form_probe")));
+  // (Openbox puts its own default icon on a window that has none.)
+  const std::vector<long> Icon = xtest::LongProperty(Dpy, P.Client, "_NET_WM_ICON");
+  const std::vector<unsigned long> Quarvel = MainIconProperty();
+  EXPECT_NE(Icon, std::vector<long>(Quarvel.begin(), Quarvel.end()));
+  if (!Case.WindowManager) {
+    EXPECT_TRUE(Icon.empty());
+  }
   EXPECT_EQ(xtest::FindWindows(Dpy, kCaption).size(), 1u) << "the replaced window is gone";
 
   // The probe draws nothing, so the erase in the form's colour is all there is.

@@ -12,9 +12,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/form.h"
+#include "platform/framework/form.h"
 #include "window_test_support.h"
-#include "x_session.h"
+#include "harness/x_session.h"
 
 namespace {
 

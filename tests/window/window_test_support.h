@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "x_session.h"
+#include "harness/x_session.h"
 
 namespace window_test {
 

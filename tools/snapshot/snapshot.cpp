@@ -10,9 +10,9 @@
 #include <charconv>
 #include <string_view>
 
-#include "platform/egl_context.h"
+#include "offscreen/egl_context.h"
 #include "render/scene.h"
-#include "tools/snapshot/png_writer.h"
+#include "offscreen/png_writer.h"
 
 namespace {
 
