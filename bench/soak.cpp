@@ -23,7 +23,7 @@
 #include <string_view>
 #include <thread>
 
-#include "bench/options.h"
+#include "harness/options.h"
 #include "bench/probe.h"
 #include "bench/probed_process.h"
 #include "harness/x_session.h"

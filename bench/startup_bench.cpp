@@ -23,9 +23,10 @@
 #include <thread>
 #include <vector>
 
-#include "bench/options.h"
+#include "harness/options.h"
 #include "bench/probe.h"
 #include "bench/probed_process.h"
+#include "harness/statistics.h"
 #include "harness/x_session.h"
 
 namespace {

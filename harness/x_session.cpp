@@ -1,12 +1,11 @@
 #include "harness/x_session.h"
 
+#include "offscreen/png_writer.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
-#include <png.h>
 #include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,20 +18,12 @@
 #include <stdexcept>
 #include <thread>
 
-extern char** environ;
 
 namespace xtest {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::string ReadWholeFile(const std::string& Path) {
-  std::ifstream In(Path, std::ios::binary);
-  std::ostringstream Out;
-  Out << In.rdbuf();
-  return Out.str();
-}
 
 // Windows can vanish while a test walks the tree; such errors are expected
 // and must not end the test process, whatever handler it runs otherwise.
@@ -116,102 +107,6 @@ bool WaitUntil(const std::function<bool()>& Condition, Milliseconds Timeout) {
   }
 }
 
-// --- Process ---------------------------------------------------------------
-
-Process::Process(const std::vector<std::string>& Argv, const EnvChanges& Env, int InheritFd) {
-  if (Argv.empty()) throw std::runtime_error("Process: empty command");
-  char Template[] = "/tmp/xtest-process-XXXXXX";
-  if (!mkdtemp(Template)) throw std::runtime_error("Process: mkdtemp failed");
-  Dir_ = Template;
-  const std::string OutPath = Dir_ + "/stdout", ErrPath = Dir_ + "/stderr";
-
-  // Everything the child needs is prepared before fork: after it only
-  // async-signal-safe calls are allowed.
-  std::vector<std::string> EnvStrings;
-  for (char** E = environ; *E; ++E) {
-    std::string Entry = *E;
-    const std::string Key = Entry.substr(0, Entry.find('='));
-    bool Changed = false;
-    for (const auto& [Name, Value] : Env) Changed = Changed || Name == Key;
-    if (!Changed) EnvStrings.push_back(Entry);
-  }
-  for (const auto& [Name, Value] : Env)
-    if (Value) EnvStrings.push_back(Name + "=" + *Value);
-  std::vector<char*> EnvPointers, ArgPointers;
-  for (auto& E : EnvStrings) EnvPointers.push_back(E.data());
-  EnvPointers.push_back(nullptr);
-  std::vector<std::string> ArgCopy = Argv;
-  for (auto& A : ArgCopy) ArgPointers.push_back(A.data());
-  ArgPointers.push_back(nullptr);
-
-  const int Out = open(OutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  const int Err = open(ErrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  const int In = open("/dev/null", O_RDONLY | O_CLOEXEC);
-  // Reports an exec failure back to the parent.
-  int ExecPipe[2];
-  if (Out < 0 || Err < 0 || In < 0 || pipe2(ExecPipe, O_CLOEXEC) != 0)
-    throw std::runtime_error("Process: cannot prepare descriptors");
-
-  Pid_ = fork();
-  if (Pid_ == 0) {
-    setpgid(0, 0);
-    dup2(In, 0);
-    dup2(Out, 1);
-    dup2(Err, 2);
-    if (InheritFd >= 0) fcntl(InheritFd, F_SETFD, 0);
-    // execvpe searches PATH like a shell.
-    execvpe(ArgPointers[0], ArgPointers.data(), EnvPointers.data());
-    const int Error = errno;
-    (void)!write(ExecPipe[1], &Error, sizeof Error);
-    _exit(127);
-  }
-  close(Out);
-  close(Err);
-  close(In);
-  close(ExecPipe[1]);
-  if (Pid_ < 0) {
-    close(ExecPipe[0]);
-    throw std::runtime_error("Process: fork failed");
-  }
-  int ExecError = 0;
-  const bool ExecFailed = read(ExecPipe[0], &ExecError, sizeof ExecError) == sizeof ExecError;
-  close(ExecPipe[0]);
-  if (ExecFailed) {
-    WaitForExit(Milliseconds(1000));
-    throw std::runtime_error("Process: cannot run " + Argv[0] + ": " + std::strerror(ExecError));
-  }
-}
-
-Process::~Process() {
-  Kill();
-  std::error_code Ignored;
-  std::filesystem::remove_all(Dir_, Ignored);
-}
-
-std::optional<int> Process::WaitForExit(Milliseconds Timeout) {
-  WaitUntil([this] { return !Running(); }, Timeout);
-  return Status_;
-}
-
-bool Process::Running() {
-  if (Status_ || Pid_ <= 0) return false;
-  int WaitStatus = 0;
-  if (waitpid(Pid_, &WaitStatus, WNOHANG) != Pid_) return true;
-  Status_ = WIFEXITED(WaitStatus) ? WEXITSTATUS(WaitStatus) : 128 + WTERMSIG(WaitStatus);
-  return false;
-}
-
-std::string Process::Stdout() const { return ReadWholeFile(Dir_ + "/stdout"); }
-std::string Process::Stderr() const { return ReadWholeFile(Dir_ + "/stderr"); }
-
-void Process::Kill() {
-  if (!Running()) return;
-  kill(Pid_, SIGTERM);
-  if (WaitForExit(Milliseconds(2000))) return;
-  kill(Pid_, SIGKILL);
-  WaitForExit(Milliseconds(5000));
-}
-
 // --- XSession --------------------------------------------------------------
 
 XSession::XSession(const SessionOptions& Options) {
@@ -222,7 +117,7 @@ XSession::XSession(const SessionOptions& Options) {
                                    "-nolisten", "tcp",      "-noreset"};
   Argv.insert(Argv.end(), Options.ServerArgs.begin(), Options.ServerArgs.end());
   try {
-    Server_ = std::make_unique<Process>(Argv, Process::EnvChanges{}, Ready[1]);
+    Server_ = std::make_unique<harness::Process>(Argv, harness::Process::EnvChanges{}, Ready[1]);
   } catch (...) {
     close(Ready[0]);
     close(Ready[1]);
@@ -278,10 +173,10 @@ XSession::~XSession() {
   if (Server_) Server_->Kill();
 }
 
-std::unique_ptr<Process> XSession::Start(const std::vector<std::string>& Argv,
-                                         Process::EnvChanges Env) const {
+std::unique_ptr<harness::Process> XSession::Start(const std::vector<std::string>& Argv,
+                                         harness::Process::EnvChanges Env) const {
   Env.insert(Env.begin(), {"DISPLAY", DisplayName_});
-  return std::make_unique<Process>(Argv, Env);
+  return std::make_unique<harness::Process>(Argv, Env);
 }
 
 // --- Looking at windows ----------------------------------------------------
@@ -444,33 +339,17 @@ Image Capture(Display* Dpy, Window W) {
 }
 
 bool SavePng(const Image& Picture, const std::string& Path) {
-  FILE* File = std::fopen(Path.c_str(), "wb");
-  if (!File) return false;
-  png_structp Png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop Info = Png ? png_create_info_struct(Png) : nullptr;
-  bool Ok = Png && Info;
-  if (Ok && setjmp(png_jmpbuf(Png)) == 0) {
-    png_init_io(Png, File);
-    png_set_IHDR(Png, Info, static_cast<png_uint_32>(Picture.Width),
-                 static_cast<png_uint_32>(Picture.Height), 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(Png, Info);
-    std::vector<png_byte> Row(static_cast<size_t>(Picture.Width) * 3);
-    for (int Y = 0; Y < Picture.Height; ++Y) {
-      for (int X = 0; X < Picture.Width; ++X) {
-        const std::uint32_t P = Picture.At(X, Y);
-        Row[3 * X] = static_cast<png_byte>(P >> 16);
-        Row[3 * X + 1] = static_cast<png_byte>(P >> 8);
-        Row[3 * X + 2] = static_cast<png_byte>(P);
-      }
-      png_write_row(Png, Row.data());
-    }
-    png_write_end(Png, nullptr);
-  } else {
-    Ok = false;
+  RgbImage Rgb;
+  Rgb.Width = Picture.Width;
+  Rgb.Height = Picture.Height;
+  Rgb.Rgb.reserve(Picture.Pixels.size() * 3);
+  for (std::uint32_t P : Picture.Pixels) {
+    Rgb.Rgb.push_back(static_cast<std::uint8_t>(P >> 16));
+    Rgb.Rgb.push_back(static_cast<std::uint8_t>(P >> 8));
+    Rgb.Rgb.push_back(static_cast<std::uint8_t>(P));
   }
-  png_destroy_write_struct(Png ? &Png : nullptr, Info ? &Info : nullptr);
-  return std::fclose(File) == 0 && Ok;
+  std::string Error;
+  return WritePng(Path, Rgb, Error);
 }
 
 // --- Closing ---------------------------------------------------------------

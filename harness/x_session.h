@@ -24,6 +24,8 @@
 #include <utility>
 #include <vector>
 
+#include "harness/process.h"
+
 namespace xtest {
 
 using Milliseconds = std::chrono::milliseconds;
@@ -31,43 +33,6 @@ using Milliseconds = std::chrono::milliseconds;
 // Polls Condition every few milliseconds until it holds or Timeout passes.
 // Returns whether it held.
 bool WaitUntil(const std::function<bool()>& Condition, Milliseconds Timeout);
-
-// A child process with its standard output and error captured to files.
-class Process {
- public:
-  // Environment changes applied on top of the test's own environment: a
-  // value sets the variable, std::nullopt removes it.
-  using EnvChanges = std::vector<std::pair<std::string, std::optional<std::string>>>;
-
-  // Starts Argv[0] (a path, or a name looked up in PATH) in a process group
-  // of its own, stdin from /dev/null. InheritFd, if not -1, stays open in the
-  // child under its number. Throws std::runtime_error when it cannot be
-  // started at all.
-  Process(const std::vector<std::string>& Argv, const EnvChanges& Env = {},
-          int InheritFd = -1);
-  ~Process();  // ends the process (SIGTERM, then SIGKILL) if still running
-  Process(const Process&) = delete;
-  Process& operator=(const Process&) = delete;
-
-  pid_t Pid() const { return Pid_; }
-
-  // The exit status once the process has exited on its own within Timeout;
-  // std::nullopt while it still runs. A process ended by a signal gives
-  // 128 + the signal number, as a shell reports it.
-  std::optional<int> WaitForExit(Milliseconds Timeout);
-  bool Running();
-
-  std::string Stdout() const;
-  std::string Stderr() const;
-
-  // Ends the process now (SIGTERM, a short grace, then SIGKILL) and reaps it.
-  void Kill();
-
- private:
-  pid_t Pid_ = -1;
-  std::optional<int> Status_;
-  std::string Dir_;  // holds stdout/stderr captures
-};
 
 struct SessionOptions {
   bool WindowManager = true;             // start openbox and wait until it runs
@@ -91,12 +56,12 @@ class XSession {
   bool HasWindowManager() const { return WindowManager_ != nullptr; }
 
   // Starts a program on this display (DISPLAY set, plus Env).
-  std::unique_ptr<Process> Start(const std::vector<std::string>& Argv,
-                                 Process::EnvChanges Env = {}) const;
+  std::unique_ptr<harness::Process> Start(const std::vector<std::string>& Argv,
+                                 harness::Process::EnvChanges Env = {}) const;
 
  private:
-  std::unique_ptr<Process> Server_;
-  std::unique_ptr<Process> WindowManager_;
+  std::unique_ptr<harness::Process> Server_;
+  std::unique_ptr<harness::Process> WindowManager_;
   std::string DisplayName_;
   Display* Dpy_ = nullptr;
 };
@@ -146,7 +111,8 @@ struct Image {
   int Count(std::uint32_t Colour, Rect Area = {}) const;
 };
 Image Capture(Display* Dpy, Window W);
-// Writes Picture as an 8-bit RGB PNG; false when the file cannot be written.
+// Writes Picture as an 8-bit RGB PNG (the offscreen PNG writer); false when
+// the file cannot be written.
 bool SavePng(const Image& Picture, const std::string& Path);
 
 // Asks the window manager to close the window, as its close button does

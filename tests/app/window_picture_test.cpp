@@ -16,6 +16,7 @@
 #include <string>
 
 #include "offscreen/png_reader.h"
+#include "harness/scratch.h"
 #include "harness/x_session.h"
 
 #include <X11/Xlib.h>
@@ -88,9 +89,6 @@ std::string Hex(Window W) {
 class WindowPicture : public testing::Test {
  protected:
   void SetUp() override {
-    char Template[] = "/tmp/quarvel-picture-XXXXXX";
-    ASSERT_NE(mkdtemp(Template), nullptr);
-    Scratch_ = Template;
     Session_ = std::make_unique<xtest::XSession>();
     Dpy_ = Session_->Connection();
     Program_ = Session_->Start({QUARVEL});
@@ -107,12 +105,11 @@ class WindowPicture : public testing::Test {
     if (Program_) Program_->WaitForExit(kPatience);
     Program_.reset();
     Session_.reset();
-    fs::remove_all(Scratch_);
   }
 
   RgbImage Snapshot(ClientSize Size) {
-    const std::string File = (Scratch_ / "snapshot.png").string();
-    xtest::Process Tool({QUARVEL_SNAPSHOT, "--size", std::to_string(Size.Width) + "x" + std::to_string(Size.Height),
+    const std::string File = Scratch_.Path() + "/snapshot.png";
+    harness::Process Tool({QUARVEL_SNAPSHOT, "--size", std::to_string(Size.Width) + "x" + std::to_string(Size.Height),
                          "-o", File});
     const std::optional<int> Exit = Tool.WaitForExit(kPatience);
     EXPECT_EQ(Exit, 0) << Tool.Stderr();
@@ -159,14 +156,14 @@ class WindowPicture : public testing::Test {
   }
 
   bool Run(const std::vector<std::string>& Argv) {
-    xtest::Process Tool(Argv, {{"DISPLAY", Session_->DisplayName()}});
+    harness::Process Tool(Argv, {{"DISPLAY", Session_->DisplayName()}});
     return Tool.WaitForExit(kPatience) == 0;
   }
 
-  fs::path Scratch_;
+  ScratchDirectory Scratch_{"quarvel-picture"};
   std::unique_ptr<xtest::XSession> Session_;
   Display* Dpy_ = nullptr;
-  std::unique_ptr<xtest::Process> Program_;
+  std::unique_ptr<harness::Process> Program_;
   Window Client_ = 0;
   ClientSize First_;
   RgbImage Snapshot_;

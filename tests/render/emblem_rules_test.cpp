@@ -19,11 +19,11 @@
 
 #include "given_segments.h"
 #include "render/emblem.h"
-#include "ring_geometry.h"
+#include "harness/plane_geometry.h"
 
 namespace {
 
-namespace geo = ring_geometry;
+namespace geo = plane_geometry;
 using geo::Vec;
 
 constexpr Vec kCentre{92.5, -92.0};

@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "outline_geometry.h"
+#include "harness/plane_geometry.h"
 #include "render/lettering.h"
 
 namespace {
 
-namespace geo = outline_geometry;
+namespace geo = plane_geometry;
 using geo::SideKind;
 
 constexpr int kTop = -175;

@@ -25,16 +25,16 @@ const char kCaption[] = "Form Probe";
 const char kBoxCaption[] = "form_probe";
 
 struct Probe {
-  std::unique_ptr<xtest::Process> Program;
+  std::unique_ptr<harness::Process> Program;
   std::string Log;
   Window Client = 0;
 };
 
 // Starts the probe and waits for its window and its first paint.
 Probe StartProbe(const xtest::XSession& Session, const std::string& Name,
-                 xtest::Process::EnvChanges Env = {}) {
+                 harness::Process::EnvChanges Env = {}) {
   Probe P;
-  P.Log = FreshDirectory(Name) + "/events.log";
+  P.Log = RunDirectory(Name) + "/events.log";
   Env.push_back({"FORM_PROBE_LOG", P.Log});
   P.Program = Session.Start({FORM_PROBE_EXE}, Env);
   P.Client = xtest::WaitForWindow(Session.Connection(), kCaption, kAppearTimeout);
@@ -252,7 +252,7 @@ TEST_P(FormErrors, AreReportedAndTheProgramGoesOn) {
   xtest::XSession Session;
   Display* Dpy = Session.Connection();
   Probe P;
-  P.Log = FreshDirectory("error-" + Handler) + "/events.log";
+  P.Log = RunDirectory("error-" + Handler) + "/events.log";
   P.Program = Session.Start({FORM_PROBE_EXE}, {{"FORM_PROBE_LOG", P.Log}, {"FORM_PROBE_FAIL", Handler}});
 
   auto DismissBox = [&] {
@@ -292,7 +292,7 @@ INSTANTIATE_TEST_SUITE_P(Handlers, FormErrors, testing::Values("create", "paint"
 // the kernel knows it; the name of a link it was started through does not
 // count.
 TEST(FormErrorBox, IsCaptionedWithTheExecutablesTitle) {
-  const std::filesystem::path Dir = FreshDirectory("title");
+  const std::filesystem::path Dir = RunDirectory("title");
   const std::filesystem::path Program = Dir / "PROBE.Test.bin";
   std::filesystem::copy_file(FORM_PROBE_EXE, Program);
   std::filesystem::create_symlink(Program, Dir / "Linked.Name");

@@ -24,7 +24,7 @@
 namespace {
 
 using xtest::Milliseconds;
-using xtest::Process;
+using harness::Process;
 using xtest::XSession;
 
 // Hang guards, not speed goals.

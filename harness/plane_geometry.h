@@ -1,10 +1,13 @@
-// Plane geometry for checking the emblem's ring segments: distances and
-// directions seen from the centre of the opening, areas and turning of
-// whole-number outlines, and the face outline that a segment's pieces tile.
+// Plane geometry on the scene's whole-number outlines, for the tests that
+// check the emblem's ring segments and the lettering's glyph tables against
+// their rules: distances and directions, areas and winding, convexity, the
+// face outline that a solid's pieces tile, the overlap of a polygon with a
+// convex one, and the runs of material that a horizontal or vertical line
+// crosses.
 //
 // Needs from the caller: outlines of whole-number points, y pointing up (as
-// the scene's y does). Does not: know the emblem's rules or its tables, or
-// handle self-intersecting outlines.
+// the scene's y does). Does not: know the emblem's or the lettering's rules
+// or tables, or handle self-intersecting outlines.
 #pragma once
 
 #include <optional>
@@ -13,7 +16,7 @@
 
 #include "render/extruded_solid.h"
 
-namespace ring_geometry {
+namespace plane_geometry {
 
 struct Vec {
   double X;
@@ -61,4 +64,42 @@ std::optional<std::vector<Point>> FaceOutline(const ExtrudedSolid& Solid);
 // from any start and in either direction.
 bool SameLoop(std::span<const Point> A, std::span<const Point> B);
 
-}  // namespace ring_geometry
+// Signed area: positive for an anticlockwise outline (y up).
+double SignedArea(std::span<const Point> Outline);
+
+// Convex with every corner turning left (anticlockwise), straight corners
+// allowed, going round exactly once, and of positive area.
+bool IsConvexAnticlockwise(std::span<const Point> Outline);
+
+// Area shared by any simple outline and a convex anticlockwise one.
+double OverlapArea(std::span<const Point> Outline, std::span<const Point> Convex);
+
+enum class SideKind { Horizontal, Vertical, Slanted };
+
+// One side of an outline, from A to B.
+struct Side {
+  Point A;
+  Point B;
+  SideKind Kind() const;
+};
+
+// A stretch of material along a scan line, from Low to High, with the outline
+// sides that bound it at either end.
+struct Run {
+  double Low;
+  double High;
+  Side LowSide;
+  Side HighSide;
+};
+
+// The runs that the horizontal line at height Y (not a whole number) crosses
+// inside the area bounded by Paths (even-odd), from left to right.
+std::vector<Run> RowRuns(std::span<const WallPath> Paths, double Y);
+
+// Likewise for the vertical line at X, from the bottom up.
+std::vector<Run> ColumnRuns(std::span<const WallPath> Paths, double X);
+
+// The sides of an outline in order, the closing side last.
+std::vector<Side> Sides(std::span<const Point> Outline);
+
+}  // namespace plane_geometry
