@@ -1,7 +1,9 @@
-// The call stream of DrawEmblem against the GL recorder: how many primitives
-// and vertices one call sends, where they lie, the first and last of them, the
-// given segment 12 in full, every segment in table order by the extruded-solid
-// rule with nothing else in between, and no colour of its own.
+// The call stream of DrawEmblem against the GL recorder and the emblem's
+// given rows: how many primitives and vertices one call sends, where they
+// lie, the first and last of them, and the given segment 12 in full. That it
+// draws its table in order by the rule, passing thickness and mode on and
+// setting no colour, solid_sequence_stream_test checks for it and the
+// lettering alike.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -78,27 +80,6 @@ TEST(EmblemStream, OneCallSends152PolygonsWith674WholeNumberVerticesAtTheTwoDept
   EXPECT_EQ(Vertices, 674u);
 }
 
-TEST(EmblemStream, PassesItsThicknessAndModeToEveryPrimitive) {
-  struct Case {
-    std::int32_t Thickness;
-    GLenum Mode;
-  };
-  for (const Case& C : {Case{20, GL_POLYGON}, Case{0, GL_LINE_LOOP}, Case{7, GL_TRIANGLE_FAN}, Case{-3, GL_POINTS}}) {
-    SCOPED_TRACE("thickness " + std::to_string(C.Thickness) + ", mode " + std::to_string(C.Mode));
-    const std::vector<Primitive> Sent = Draw(C.Thickness, C.Mode);
-    ASSERT_EQ(Sent.size(), 152u);
-    bool Deep = false;
-    for (const Primitive& P : Sent) {
-      EXPECT_EQ(P.Mode, C.Mode);
-      for (const Vertex& V : P.Vertices) {
-        EXPECT_TRUE(V.Z == 0.0f || V.Z == static_cast<float>(C.Thickness)) << Text(V);
-        Deep = Deep || V.Z == static_cast<float>(C.Thickness);
-      }
-    }
-    EXPECT_TRUE(Deep) << "nothing sent at the thickness";
-  }
-}
-
 TEST(EmblemStream, StartsWithSegment1FaceAtDepth0AndEndsWithSegment13FaceAtDepth20) {
   const std::vector<Primitive> Sent = Draw(20, GL_POLYGON);
   ASSERT_EQ(Sent.size(), 152u);
@@ -124,41 +105,6 @@ TEST(EmblemStream, Segment12SendsItsFourPiecesThirteenWallsAndTheFourAgain) {
   for (std::size_t K = 0; K < G.Pieces.size(); ++K) {
     ExpectVertices(Sent[At++], Face(G.Pieces[K], 20), "piece " + std::to_string(K + 1) + " at depth 20");
   }
-}
-
-TEST(EmblemStream, DrawsEachSegmentInTableOrderByTheExtrudedSolidRuleAndNothingElse) {
-  const std::vector<Primitive> Sent = Draw(20, GL_POLYGON);
-  std::vector<std::vector<Vertex>> Expected;
-  for (const ExtrudedSolid& S : RingSegments()) {
-    for (const FacePiece& Piece : S.Pieces) Expected.push_back(Face({Piece.Points.begin(), Piece.Points.end()}, 0));
-    for (const WallPath& Path : S.Paths) {
-      for (std::size_t I = 0; I < Path.Points.size(); ++I) {
-        Expected.push_back(Wall(Path.Points[I], Path.Points[(I + 1) % Path.Points.size()], 20));
-      }
-    }
-    for (const FacePiece& Piece : S.Pieces) Expected.push_back(Face({Piece.Points.begin(), Piece.Points.end()}, 20));
-  }
-  ASSERT_EQ(Sent.size(), Expected.size());
-  for (std::size_t I = 0; I < Expected.size(); ++I) ExpectVertices(Sent[I], Expected[I], "primitive " + std::to_string(I));
-  for (const std::string& Name : gl_recorder::CallNames()) {
-    EXPECT_TRUE(Name == "glBegin" || Name == "glVertex3f" || Name == "glEnd") << Name;
-  }
-}
-
-TEST(EmblemStream, DrawsInTheColourItFindsAndLeavesItSo) {
-  gl_recorder::Reset();
-  glColor3f(0.0f, 0.0f, 0.0f);
-  DrawEmblem(20, GL_POLYGON);
-  int Colours = 0;
-  for (const std::string& Name : gl_recorder::CallNames()) Colours += Name.rfind("glColor", 0) == 0 ? 1 : 0;
-  EXPECT_EQ(Colours, 1) << "only the caller's glColor3f";
-  for (const Primitive& P : gl_recorder::Primitives()) {
-    EXPECT_EQ(P.Red, 0.0f);
-    EXPECT_EQ(P.Green, 0.0f);
-    EXPECT_EQ(P.Blue, 0.0f);
-  }
-  const Vertex Colour = gl_recorder::CurrentColour();
-  EXPECT_TRUE(Colour.X == 0.0f && Colour.Y == 0.0f && Colour.Z == 0.0f);
 }
 
 }  // namespace

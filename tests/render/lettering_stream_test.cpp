@@ -1,7 +1,8 @@
 // The call stream of DrawLettering, recorded by the GL recorder: the letters
 // from left to right, each drawn whole before the next, the U and A with the
 // counts their tables give, every face piece at both depths, the A's hole
-// walled, the line in its band at both depths, and no colour touched.
+// walled, and the line in its band at both depths. Thickness, mode and
+// colour: see solid_sequence_stream_test.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
@@ -181,47 +182,6 @@ TEST(LetteringStream, LineFillsItsBandAndLettersStandApartAtBothDepths) {
     for (std::size_t I = 1; I < Spans.size(); ++I) {
       const int Gap = Spans[I].Left - Spans[I - 1].Right;
       EXPECT_TRUE(Gap == 4 || Gap == 5) << Letters()[I - 1].Name << Letters()[I].Name << " stand " << Gap << " apart";
-    }
-  }
-}
-
-TEST(LetteringStream, SetsNoColour) {
-  glColor3f(0.25f, 0.5f, 0.75f);
-  const auto Sent = Draw(20, GL_POLYGON);
-  for (const std::string& Name : gl_recorder::CallNames()) {
-    EXPECT_TRUE(Name == "glBegin" || Name == "glVertex3f" || Name == "glEnd") << Name;
-  }
-  ASSERT_FALSE(Sent.empty());
-  for (const Primitive& P : Sent) {
-    EXPECT_EQ(P.Red, 0.25f);
-    EXPECT_EQ(P.Green, 0.5f);
-    EXPECT_EQ(P.Blue, 0.75f);
-  }
-  const Vertex After = gl_recorder::CurrentColour();
-  EXPECT_EQ(After.X, 0.25f);
-  EXPECT_EQ(After.Y, 0.5f);
-  EXPECT_EQ(After.Z, 0.75f);
-}
-
-TEST(LetteringStream, PassesThicknessAndModeToEveryPrimitive) {
-  struct Case {
-    std::int32_t Thickness;
-    GLenum Mode;
-  };
-  std::size_t Expected = 0;
-  for (const Letter& L : Letters()) {
-    Expected += 2 * L.Placed.Pieces.size();
-    for (const WallPath& Path : L.Placed.Paths) Expected += Path.Points.size();
-  }
-  for (const Case& C : {Case{20, GL_POLYGON}, Case{7, GL_LINE_LOOP}, Case{0, GL_POLYGON}}) {
-    SCOPED_TRACE("thickness " + std::to_string(C.Thickness) + ", mode " + std::to_string(C.Mode));
-    const auto Sent = Draw(C.Thickness, C.Mode);
-    EXPECT_EQ(Sent.size(), Expected);
-    for (const Primitive& P : Sent) {
-      EXPECT_EQ(P.Mode, C.Mode);
-      for (const Vertex& V : P.Vertices) {
-        EXPECT_TRUE(V.Z == 0.0f || V.Z == static_cast<float>(C.Thickness)) << V.Z;
-      }
     }
   }
 }
