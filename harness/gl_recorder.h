@@ -50,6 +50,14 @@ std::vector<std::string> CallNames();
 // The glBegin/glEnd pairs among the recorded calls.
 std::vector<Primitive> Primitives();
 
+// The primitives Draw sends, recorded afresh.
+template <class Drawing>
+std::vector<Primitive> RecordDrawing(Drawing&& Draw) {
+  Reset();
+  Draw();
+  return Primitives();
+}
+
 // The colour set by the latest glColor3f.
 Vertex CurrentColour();
 

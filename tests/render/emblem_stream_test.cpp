@@ -21,9 +21,7 @@ using gl_recorder::Primitive;
 using gl_recorder::Vertex;
 
 std::vector<Primitive> Draw(std::int32_t Thickness, GLenum Mode) {
-  gl_recorder::Reset();
-  DrawEmblem(Thickness, Mode);
-  return gl_recorder::Primitives();
+  return gl_recorder::RecordDrawing([&] { DrawEmblem(Thickness, Mode); });
 }
 
 bool SameVertex(const Vertex& A, const Vertex& B) { return A.X == B.X && A.Y == B.Y && A.Z == B.Z; }

@@ -22,9 +22,7 @@ using gl_recorder::Primitive;
 using gl_recorder::Vertex;
 
 std::vector<Primitive> Draw(std::int32_t Thickness, GLenum Mode) {
-  gl_recorder::Reset();
-  DrawLettering(Thickness, Mode);
-  return gl_recorder::Primitives();
+  return gl_recorder::RecordDrawing([&] { DrawLettering(Thickness, Mode); });
 }
 
 // The left and right x of a placed letter, from its tables.

@@ -36,12 +36,6 @@ std::vector<ExtrudedSolid> LetteringSolids() {
   return Out;
 }
 
-std::vector<Primitive> Recorded(void (*Draw)(std::int32_t, GLenum), std::int32_t T, GLenum Mode) {
-  gl_recorder::Reset();
-  Draw(T, Mode);
-  return gl_recorder::Primitives();
-}
-
 bool SameStream(const std::vector<Primitive>& A, const std::vector<Primitive>& B) {
   if (A.size() != B.size()) return false;
   for (std::size_t I = 0; I < A.size(); ++I) {
@@ -65,11 +59,11 @@ TEST_P(SolidSequenceStream, IsEachSolidByTheRuleInTableOrderWithThicknessAndMode
   for (const Setting& S : {Setting{20, GL_POLYGON}, Setting{0, GL_LINE_LOOP},
                            Setting{7, GL_TRIANGLE_FAN}, Setting{-3, GL_POINTS}}) {
     SCOPED_TRACE("thickness " + std::to_string(S.Thickness) + ", mode " + std::to_string(S.Mode));
-    const std::vector<Primitive> Sent = Recorded(C.Draw, S.Thickness, S.Mode);
+    const std::vector<Primitive> Sent = gl_recorder::RecordDrawing([&] { C.Draw(S.Thickness, S.Mode); });
     ASSERT_FALSE(Sent.empty());
-    gl_recorder::Reset();
-    for (const ExtrudedSolid& Solid : C.Solids()) DrawExtrudedSolid(Solid, S.Thickness, S.Mode);
-    EXPECT_TRUE(SameStream(Sent, gl_recorder::Primitives()));
+    EXPECT_TRUE(SameStream(Sent, gl_recorder::RecordDrawing([&] {
+      for (const ExtrudedSolid& Solid : C.Solids()) DrawExtrudedSolid(Solid, S.Thickness, S.Mode);
+    })));
   }
 }
 
