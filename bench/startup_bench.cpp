@@ -2,7 +2,7 @@
 // program against the floor program, both under the same private Xvfb with
 // openbox, in the same run.
 //
-// Start-up is the time from execve to the return of the first glFlush (the
+// Start-up is the time from the spawn to the return of the first glFlush (the
 // end of the first complete paint), taken by the probe; memory is VmHWM at
 // that moment; idle is the CPU time the process uses in the ten seconds after
 // its first paint, with nothing sent to it. Runs alternate between the two

@@ -1,5 +1,5 @@
 // A fake platform for unit tests of the main window. Linked in place of
-// quarvel_platform (and, with gl_recorder, in place of libGL): it defines
+// quarvel_framework (and, with gl_recorder, in place of libGL): it defines
 // TForm's and TControlCanvas's members without a window, and the Win32/WGL
 // calls of platform/wgl.h, which record every call and fail on request.
 //

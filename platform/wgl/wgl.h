@@ -1,5 +1,5 @@
 // Stand-ins for the Win32 and WGL calls that give a window its OpenGL
-// rendering context, implemented over GLX (glx_wgl.cpp).
+// rendering context, implemented over GLX (wgl.cpp).
 //
 // Needs from the caller: a window handle from TForm::Handle(), on the thread
 // that owns the display connection. Does not: palettes, sharing between

@@ -40,7 +40,7 @@ struct HWND__ {
   TWindowLook Look;
   int PixelFormat = 0;  // 0 until SetPixelFormat binds one
 
-  // Kept by x11_window.cpp.
+  // Kept by window.cpp.
   bool OwnsColormap = false;  // Cmap was made for Vis and goes with the window
   int ClientWidth = 0;        // the client size that, with the window manager's
   int ClientHeight = 0;       // frame round it, gives the outer size asked for

@@ -78,7 +78,7 @@ TEST_F(Probe, CountsFlushesErrorsAndXErrorsWhileCallsStillWork) {
   EXPECT_EQ(C.XErrors.load(), 2);
   EXPECT_EQ(C.LastXErrorCode.load(), BadWindow);
 
-  // The exec time is taken in the child before execve; the first flush comes
+  // The exec time is taken just before the spawn; the first flush comes
   // after an EGL context was made, so well after it, and before now.
   EXPECT_GE(C.ExecNs.load(), Before);
   EXPECT_GT(C.FirstFlushNs.load(), C.ExecNs.load());
