@@ -1,27 +1,10 @@
 // The error box's text rule and geometry; see error_box_layout.h.
 #include "platform/framework/error_box_layout.h"
 
-#include "platform/text/utf8.h"
-
 #include <algorithm>
 #include <cstddef>
-#include <cstdint>
 
-namespace {
-
-// Offsets of the character boundaries after Begin, up to and including the end.
-// The text is well-formed UTF-8 here, so continuation bytes mark non-boundaries.
-std::vector<std::size_t> CharacterEnds(std::string_view Text, std::size_t Begin) {
-  std::vector<std::size_t> Ends;
-  for (std::size_t I = Begin + 1; I <= Text.size(); ++I) {
-    if (I == Text.size() || (static_cast<std::uint8_t>(Text[I]) & 0xC0) != 0x80) {
-      Ends.push_back(I);
-    }
-  }
-  return Ends;
-}
-
-}  // namespace
+#include "platform/text/utf8.h"
 
 std::vector<std::string> SplitMessageLines(std::string_view Message) {
   std::vector<std::string> Lines;

@@ -97,3 +97,13 @@ bool FitsLatin1(std::string_view Utf8) {
     if (Code > 0xFF) return false;
   return true;
 }
+
+std::vector<std::size_t> CharacterEnds(std::string_view Text, std::size_t Begin) {
+  // In well-formed text every byte but a continuation byte (10xxxxxx)
+  // starts a character.
+  std::vector<std::size_t> Ends;
+  for (std::size_t I = Begin + 1; I <= Text.size(); ++I) {
+    if (I == Text.size() || (static_cast<unsigned char>(Text[I]) & 0xC0) != 0x80) Ends.push_back(I);
+  }
+  return Ends;
+}

@@ -11,6 +11,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 inline constexpr char32_t kReplacementCharacter = 0xFFFD;
 
@@ -21,6 +22,10 @@ std::string EncodeUtf8(std::u32string_view Text);
 // Text as well-formed UTF-8: every ill-formed piece replaced as DecodeUtf8
 // replaces it, everything else kept byte for byte.
 std::string ValidUtf8(std::string_view Text);
+
+// The offsets after each character of well-formed UTF-8 Text that starts at
+// or after Begin (a character boundary), the end of Text last.
+std::vector<std::size_t> CharacterEnds(std::string_view Text, std::size_t Begin = 0);
 
 // ISO Latin-1, one byte a character, for X's STRING properties and core
 // fonts: a character past U+00FF (a replacement character included) becomes

@@ -94,6 +94,13 @@ const TextCase kTextCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Texts, Utf8Conversions, testing::ValuesIn(kTextCases));
 
+TEST(Utf8CharacterEnds, FallAfterEachWholeCharacter) {
+  const std::string Text = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80z";
+  EXPECT_EQ(CharacterEnds(Text), (std::vector<std::size_t>{1, 3, 6, 10, 11}));
+  EXPECT_EQ(CharacterEnds(Text, 3), (std::vector<std::size_t>{6, 10, 11}));
+  EXPECT_EQ(CharacterEnds(Text, 11), std::vector<std::size_t>{});
+}
+
 struct CaseMapping {
   char32_t Code;
   char32_t Lower;
