@@ -9,16 +9,7 @@ set -euo pipefail
 build=$(realpath "$1") expected=$2 app_id=$3
 
 scratch=$(mktemp -d)
-pids=()
-cleanup() {
-  # The program before its X server, newest first.
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    kill "${pids[i]}" 2>/dev/null || true
-    wait "${pids[i]}" 2>/dev/null || true
-  done
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
+trap 'rm -rf "$scratch"' EXIT
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
@@ -97,23 +88,17 @@ bytes=($(od -An -tx1 -N24 "$scratch/staged.png" 2>/dev/null))
   fail "the installed quarvel-snapshot's PNG is not 200x224"
 
 # --- StartupWMClass is the class the window really carries -----------------------------
-Xvfb -displayfd 3 -nolisten tcp -screen 0 640x480x24 3>"$scratch/display" 2>/dev/null &
-pids+=($!)
-for _ in $(seq 100); do [[ -s $scratch/display ]] && break; sleep 0.1; done
-[[ -s $scratch/display ]] || { fail "Xvfb did not start"; exit 1; }
-export DISPLAY=:$(head -n1 "$scratch/display")
-"$stage/usr/bin/quarvel" &
-pids+=($!)
-window=$(timeout 20 xdotool search --sync --name '^Logo Quarvel$' | head -n1) || true
-if [[ -z $window ]]; then
-  fail "the installed quarvel showed no window"
-else
-  # WM_CLASS(STRING) = "instance", "class"
-  class=$(xprop -id "$window" WM_CLASS | sed -n 's/^WM_CLASS(STRING) = "[^"]*", "\([^"]*\)"$/\1/p')
-  wm_class=$(sed -n 's/^StartupWMClass=//p' "$desktop")
-  [[ -n $class && $class == "$wm_class" ]] ||
-    fail "StartupWMClass=$wm_class, but the window's WM_CLASS class is '$class'"
-fi
+# The installed program on its own private X server (xvfb-run picks a free
+# display); WM_CLASS(STRING) = "instance", "class".
+class=$(xvfb-run -a -s '-nolisten tcp -screen 0 640x480x24' bash -c '
+  "$1" 2>/dev/null &
+  window=$(timeout 20 xdotool search --sync --name "^Logo Quarvel\$" | head -n1)
+  [[ -n $window ]] && xprop -id "$window" WM_CLASS
+  kill $! && wait $!' _ "$stage/usr/bin/quarvel" 2>"$scratch/xvfb.log" |
+  sed -n 's/^WM_CLASS(STRING) = "[^"]*", "\([^"]*\)"$/\1/p') || true
+wm_class=$(sed -n 's/^StartupWMClass=//p' "$desktop")
+[[ -n $class ]] || { cat "$scratch/xvfb.log" >&2; fail "the installed quarvel showed no window with a WM_CLASS"; }
+[[ $class == "$wm_class" ]] || fail "StartupWMClass=$wm_class, but the window's WM_CLASS class is '$class'"
 
 ((failures == 0)) || { echo "$failures failure(s)" >&2; exit 1; }
 echo "staged install: $(wc -l <"$scratch/found") files, all checks passed"
