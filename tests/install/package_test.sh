@@ -4,13 +4,8 @@
 # fields, the dependencies against the libraries the binaries really load,
 # the file list with owners and modes, and no lintian errors.
 # Usage: package_test.sh BUILD_DIR EXPECTED_FILE_LIST VERSION
-set -euo pipefail
+source "$(dirname "$0")/checks.sh"
 build=$(realpath "$1") expected=$2 version=$3
-
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
 arch=$(dpkg --print-architecture)
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/out" >"$scratch/cpack.log" 2>&1 ||
@@ -73,5 +68,4 @@ if grep -q '^E:' "$scratch/lintian"; then
 fi
 grep '^W:' "$scratch/lintian" >&2 || true
 
-((failures == 0)) || { echo "$failures failure(s)" >&2; exit 1; }
-echo "package: $(basename "$deb"), $(wc -l <"$scratch/found") files, all checks passed"
+finish "package: $(basename "$deb"), $(wc -l <"$scratch/found") files, all checks passed"

@@ -5,13 +5,8 @@
 # and the desktop entry's StartupWMClass against the WM_CLASS that the
 # installed program's window really carries.
 # Usage: staged_install_test.sh BUILD_DIR EXPECTED_FILE_LIST APP_ID
-set -euo pipefail
+source "$(dirname "$0")/checks.sh"
 build=$(realpath "$1") expected=$2 app_id=$3
-
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
 stage=$scratch/root
 DESTDIR=$stage cmake --install "$build" --prefix /usr >"$scratch/install.log"
@@ -100,5 +95,4 @@ wm_class=$(sed -n 's/^StartupWMClass=//p' "$desktop")
 [[ -n $class ]] || { cat "$scratch/xvfb.log" >&2; fail "the installed quarvel showed no window with a WM_CLASS"; }
 [[ $class == "$wm_class" ]] || fail "StartupWMClass=$wm_class, but the window's WM_CLASS class is '$class'"
 
-((failures == 0)) || { echo "$failures failure(s)" >&2; exit 1; }
-echo "staged install: $(wc -l <"$scratch/found") files, all checks passed"
+finish "staged install: $(wc -l <"$scratch/found") files, all checks passed"
