@@ -11,8 +11,9 @@
 
 #include <string>
 
-#include "platform/exception.h"
-#include "platform/wgl.h"
+#include "app/icon.h"
+#include "platform/framework/exception.h"
+#include "platform/wgl/wgl.h"
 #include "render/scene.h"
 
 TForm1* Form1 = nullptr;
@@ -33,6 +34,10 @@ TForm1::TForm1() {
   Height = 224;
   Caption = "Logo Quarvel";
   Color = clBtnFace;
+  // The program's identity for the window manager: its class and its icon.
+  WindowInstance = "quarvel";
+  WindowClass = "Quarvel";
+  Icon = MainIconProperty();
   OnCreate = [this](TObject* Sender) { FormCreate(Sender); };
   OnDestroy = [this](TObject* Sender) { FormDestroy(Sender); };
   OnPaint = [this](TObject* Sender) { FormPaint(Sender); };
@@ -50,6 +55,10 @@ void TForm1::FormCreate(TObject*) {
 
   WindowDC = GetDC(Handle());
   const int Format = ChoosePixelFormat(Canvas->Handle(), &Descriptor);
+  // Made before Format is checked, and its result ignored: when no format
+  // was found this call fails too, with ERROR_INVALID_PIXEL_FORMAT (2000),
+  // and that is the number the report below shows, whatever
+  // ChoosePixelFormat left.
   SetPixelFormat(Canvas->Handle(), Format, &Descriptor);
   if (Format == 0) Fail("ChoosePixelFormat failed ");
   if (!SetPixelFormat(WindowDC, Format, &Descriptor)) Fail("SetPixelFormat failed ");

@@ -5,8 +5,8 @@
 
 #include <GL/gl.h>
 
-#include "platform/form.h"
-#include "platform/win_types.h"
+#include "platform/framework/form.h"
+#include "platform/wgl/win_types.h"
 
 class TForm1 : public TForm {
  public:

@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "bench/paint_stream.h"
-#include "platform/egl_context.h"
+#include "harness/options.h"
+#include "harness/statistics.h"
+#include "offscreen/egl_context.h"
 #include "render/scene.h"
 
 namespace {
@@ -26,13 +28,6 @@ constexpr int kWidth = 200;
 constexpr int kHeight = 224;
 
 using Clock = std::chrono::steady_clock;
-
-double Median(std::vector<double> Samples) {
-  if (Samples.empty()) return 0;
-  const auto Middle = Samples.begin() + static_cast<std::ptrdiff_t>(Samples.size() / 2);
-  std::nth_element(Samples.begin(), Middle, Samples.end());
-  return *Middle;
-}
 
 void Paint() {
   benchmark::DoNotOptimize(PaintScene());
@@ -92,8 +87,8 @@ int main(int argc, char** argv) {
   std::string StreamPath = QUARVEL_PAINT_STREAM;
   for (int I = 1; I < argc; ++I) {
     const std::string_view Arg = argv[I];
-    if (Arg.starts_with("--stream=")) {
-      StreamPath = Arg.substr(9);
+    if (auto Value = OptionValue(Arg, "--stream")) {
+      StreamPath = *Value;
     } else {
       std::fprintf(stderr, "quarvel-paint-bench: unknown argument '%s'\n", argv[I]);
       return 2;

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/egl_context.h"
+#include "offscreen/egl_context.h"
 #include "render/scene.h"
 
 extern "C" [[gnu::noinline]] GLenum quarvel_measured_paints(int N) {

@@ -18,7 +18,7 @@ inline constexpr const char* kProbeFileVariable = "QUARVEL_PROBE_FILE";
 
 struct ProbeCounters {
   // CLOCK_MONOTONIC nanoseconds. ExecNs is written by whoever starts the
-  // program, just before its execve; FirstFlushNs by the probe when the
+  // program, just before it spawns it; FirstFlushNs by the probe when the
   // program's first glFlush has returned (0 until then), after the two
   // memory figures below.
   std::atomic<std::int64_t> ExecNs;

@@ -1,6 +1,5 @@
 // Starting a program under the probe, and reading its CPU time and memory
-// from /proc. The child is forked and exec'd by hand so that the exec time
-// can be taken in the child itself, just before execve.
+// from /proc.
 #include "bench/probed_process.h"
 
 #include <dirent.h>
@@ -18,65 +17,36 @@
 #include <stdexcept>
 #include <thread>
 
-extern char** environ;
-
 namespace {
 
 using std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
 
-int StatusOf(int Raw) { return WIFEXITED(Raw) ? WEXITSTATUS(Raw) : 128 + WTERMSIG(Raw); }
+}  // namespace
+
+namespace {
+
+harness::Process::Options Settings(const ProbedProcess::EnvChanges& Env,
+                                   const std::string& ProbeLibrary, ProbeFile& Probe,
+                                   const std::string& LogPath) {
+  harness::Process::Options Result;
+  Result.Env = {{"LD_PRELOAD", ProbeLibrary}, {kProbeFileVariable, Probe.Path()}};
+  // The caller's changes win, as they come later.
+  for (const auto& Change : Env) {
+    std::erase_if(Result.Env, [&](const auto& Set) { return Set.first == Change.first; });
+    Result.Env.push_back(Change);
+  }
+  Result.LogPath = LogPath;
+  // The exec time: as close before the spawn as the parent can take it.
+  Probe.Counters().ExecNs.store(MonotonicNs());
+  return Result;
+}
 
 }  // namespace
 
 ProbedProcess::ProbedProcess(const std::vector<std::string>& Argv, const EnvChanges& Env,
                              const std::string& ProbeLibrary, ProbeFile& Probe, const std::string& LogPath)
-    : Probe_(Probe) {
-  if (Argv.empty()) throw std::runtime_error("nothing to start");
-  std::map<std::string, std::string> Vars;
-  for (char** E = environ; *E != nullptr; ++E) {
-    const std::string Entry = *E;
-    const auto Eq = Entry.find('=');
-    if (Eq != std::string::npos) Vars[Entry.substr(0, Eq)] = Entry.substr(Eq + 1);
-  }
-  Vars["LD_PRELOAD"] = ProbeLibrary;
-  Vars[kProbeFileVariable] = Probe.Path();
-  for (const auto& [Name, Value] : Env) {
-    if (Value) Vars[Name] = *Value;
-    else Vars.erase(Name);
-  }
-
-  // Everything the child needs is built before fork: after it, only
-  // async-signal-safe calls.
-  std::vector<std::string> EnvText;
-  for (const auto& [Name, Value] : Vars) EnvText.push_back(Name + "=" + Value);
-  std::vector<char*> EnvP, ArgP;
-  for (std::string& S : EnvText) EnvP.push_back(S.data());
-  EnvP.push_back(nullptr);
-  std::vector<std::string> Args = Argv;
-  for (std::string& S : Args) ArgP.push_back(S.data());
-  ArgP.push_back(nullptr);
-  const int Log = open(LogPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  const int Null = open("/dev/null", O_RDONLY | O_CLOEXEC);
-  if (Log < 0 || Null < 0) throw std::runtime_error("cannot open " + LogPath);
-  std::atomic<std::int64_t>* ExecNs = &Probe.Counters().ExecNs;
-
-  Pid_ = fork();
-  if (Pid_ == 0) {
-    setpgid(0, 0);
-    dup2(Null, 0);
-    dup2(Log, 1);
-    dup2(Log, 2);
-    ExecNs->store(MonotonicNs());
-    execve(ArgP[0], ArgP.data(), EnvP.data());
-    _exit(127);
-  }
-  close(Log);
-  close(Null);
-  if (Pid_ < 0) throw std::runtime_error("fork failed");
-}
-
-ProbedProcess::~ProbedProcess() { End(); }
+    : Probe_(Probe), Process_(Argv, Settings(Env, ProbeLibrary, Probe, LogPath)) {}
 
 bool ProbedProcess::WaitForFirstFlush(milliseconds Timeout) {
   const auto Deadline = Clock::now() + Timeout;
@@ -85,31 +55,6 @@ bool ProbedProcess::WaitForFirstFlush(milliseconds Timeout) {
     std::this_thread::sleep_for(milliseconds(1));
   }
   return true;
-}
-
-bool ProbedProcess::Alive() { return !WaitForExit(milliseconds(0)).has_value(); }
-
-std::optional<int> ProbedProcess::WaitForExit(milliseconds Timeout) {
-  if (Status_ || Pid_ <= 0) return Status_;
-  const auto Deadline = Clock::now() + Timeout;
-  for (;;) {
-    int Raw = 0;
-    const pid_t R = waitpid(Pid_, &Raw, WNOHANG);
-    if (R == Pid_) {
-      Status_ = StatusOf(Raw);
-      return Status_;
-    }
-    if (R < 0 || Clock::now() >= Deadline) return std::nullopt;
-    std::this_thread::sleep_for(milliseconds(2));
-  }
-}
-
-void ProbedProcess::End() {
-  if (Pid_ <= 0 || Status_) return;
-  kill(Pid_, SIGTERM);
-  if (WaitForExit(milliseconds(2000))) return;
-  kill(Pid_, SIGKILL);
-  WaitForExit(milliseconds(5000));
 }
 
 std::optional<CpuTime> ReadCpuTime(pid_t Pid) {
@@ -148,11 +93,4 @@ std::optional<std::int64_t> ReadStatusKb(pid_t Pid, const char* Name) {
     if (Line.rfind(Prefix, 0) == 0) return std::stoll(Line.substr(Prefix.size()));
   }
   return std::nullopt;
-}
-
-double Median(std::vector<double> Samples) {
-  if (Samples.empty()) return 0;
-  std::sort(Samples.begin(), Samples.end());
-  const std::size_t N = Samples.size();
-  return N % 2 == 1 ? Samples[N / 2] : (Samples[N / 2 - 1] + Samples[N / 2]) / 2;
 }

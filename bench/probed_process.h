@@ -1,6 +1,6 @@
 // A program started with the probe preloaded, for the start-up, idle and
 // soak measurements: it writes the exec time into the probe's counters just
-// before its execve, and reads the process's CPU time and memory from /proc.
+// before the spawn, and reads the process's CPU time and memory from /proc.
 //
 // Needs from the caller: a ProbeFile alive for as long as the process, and
 // the probe library's path. Does not: wait for any window, or keep the
@@ -17,38 +17,40 @@
 #include <vector>
 
 #include "bench/probe.h"
+#include "harness/process.h"
 
 class ProbedProcess {
  public:
-  using EnvChanges = std::vector<std::pair<std::string, std::optional<std::string>>>;
+  using EnvChanges = harness::Process::EnvChanges;
 
   // Starts Argv with the caller's environment plus LD_PRELOAD of
   // ProbeLibrary and the probe's file, then changed by Env. Standard output and error go to
   // LogPath. Throws std::runtime_error when the process cannot be started.
   ProbedProcess(const std::vector<std::string>& Argv, const EnvChanges& Env, const std::string& ProbeLibrary,
                 ProbeFile& Probe, const std::string& LogPath);
-  ~ProbedProcess();  // ends the process if it still runs
+  // The process is ended, if it still runs, when this goes.
   ProbedProcess(const ProbedProcess&) = delete;
   ProbedProcess& operator=(const ProbedProcess&) = delete;
 
-  pid_t Pid() const { return Pid_; }
+  pid_t Pid() const { return Process_.Pid(); }
 
   // Waits until the probe has seen the first glFlush; false on timeout or
   // when the process ended first.
   bool WaitForFirstFlush(std::chrono::milliseconds Timeout);
 
   // Whether the process has not exited (a zombie counts as exited).
-  bool Alive();
+  bool Alive() { return Process_.Running(); }
   // Exit status once it has exited within Timeout (128 + signal when
   // killed), nullopt while it runs.
-  std::optional<int> WaitForExit(std::chrono::milliseconds Timeout);
+  std::optional<int> WaitForExit(std::chrono::milliseconds Timeout) {
+    return Process_.WaitForExit(Timeout);
+  }
   // SIGTERM, a short grace, then SIGKILL; reaps it.
-  void End();
+  void End() { Process_.Kill(); }
 
  private:
-  pid_t Pid_ = -1;
-  std::optional<int> Status_;
   ProbeFile& Probe_;
+  harness::Process Process_;
 };
 
 // CPU time the process has used so far, all its threads together.
@@ -60,5 +62,3 @@ std::optional<CpuTime> ReadCpuTime(pid_t Pid);
 
 // A "Name:  N kB" field of /proc/PID/status, such as VmRSS or VmHWM.
 std::optional<std::int64_t> ReadStatusKb(pid_t Pid, const char* Name);
-
-double Median(std::vector<double> Samples);

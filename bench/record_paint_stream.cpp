@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "bench/paint_stream.h"
-#include "gl_recorder.h"
+#include "harness/gl_recorder.h"
 #include "render/scene.h"
 
 namespace {

@@ -23,10 +23,10 @@
 #include <string_view>
 #include <thread>
 
-#include "bench/options.h"
+#include "harness/options.h"
 #include "bench/probe.h"
 #include "bench/probed_process.h"
-#include "x_session.h"
+#include "harness/x_session.h"
 
 namespace {
 

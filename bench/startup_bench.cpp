@@ -2,7 +2,7 @@
 // program against the floor program, both under the same private Xvfb with
 // openbox, in the same run.
 //
-// Start-up is the time from execve to the return of the first glFlush (the
+// Start-up is the time from the spawn to the return of the first glFlush (the
 // end of the first complete paint), taken by the probe; memory is VmHWM at
 // that moment; idle is the CPU time the process uses in the ten seconds after
 // its first paint, with nothing sent to it. Runs alternate between the two
@@ -23,10 +23,11 @@
 #include <thread>
 #include <vector>
 
-#include "bench/options.h"
+#include "harness/options.h"
 #include "bench/probe.h"
 #include "bench/probed_process.h"
-#include "x_session.h"
+#include "harness/statistics.h"
+#include "harness/x_session.h"
 
 namespace {
 

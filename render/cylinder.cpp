@@ -3,7 +3,10 @@
 // less gives degenerate primitives, never a trap while exceptions are masked).
 #include "render/cylinder.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstddef>
 
 namespace {
 
@@ -26,10 +29,44 @@ float Angle(long long I, long double Segments, long double Turn) {
   return static_cast<float>(static_cast<long double>(I) * Turn / Segments);
 }
 
-void SendVertex(const Circle& C, long long I, long double Turn, GLfloat Z) {
-  const long double A = Angle(I, C.Segments, Turn);
-  glVertex3f(static_cast<GLfloat>(C.CenterX + C.Radius * cosl(A)),
-             static_cast<GLfloat>(C.CenterY + C.Radius * sinl(A)), Z);
+struct UnitPoint {
+  long double Cos;
+  long double Sin;
+};
+
+UnitPoint PointAt(long long I, long double Segments, long double Turn) {
+  const long double A = Angle(I, Segments, Turn);
+  return {cosl(A), sinl(A)};
+}
+
+// The points of one turn for I = 0 .. Count - 1, each taken once per call:
+// glibc reduces every extended angle above pi/4 the slow way, and one call
+// needs each side angle up to six times. Points past the table's end (a
+// circle cut finer than any the scene uses) are taken afresh at each use,
+// which gives the same values.
+class TurnPoints {
+ public:
+  TurnPoints(long long Count, long double Segments, long double Turn)
+      : Count_(std::clamp(Count, 0LL, kCapacity)), Segments_(Segments), Turn_(Turn) {
+    for (long long I = 0; I < Count_; ++I) Points_[static_cast<std::size_t>(I)] = PointAt(I, Segments, Turn);
+  }
+
+  UnitPoint operator[](long long I) const {
+    if (I >= 0 && I < Count_) return Points_[static_cast<std::size_t>(I)];
+    return PointAt(I, Segments_, Turn_);
+  }
+
+ private:
+  static constexpr long long kCapacity = 64;
+  long long Count_;
+  long double Segments_;
+  long double Turn_;
+  std::array<UnitPoint, kCapacity> Points_;  // only the first Count_ are set
+};
+
+void SendVertex(const Circle& C, UnitPoint P, GLfloat Z) {
+  glVertex3f(static_cast<GLfloat>(C.CenterX + C.Radius * P.Cos),
+             static_cast<GLfloat>(C.CenterY + C.Radius * P.Sin), Z);
 }
 
 }  // namespace
@@ -43,28 +80,32 @@ void DrawCylinder(std::int32_t CenterX, std::int32_t CenterY, std::int32_t Radiu
 
   glColor3f(1.0f, 0.0f, 0.0f);
 
+  // Nothing outlives the call: the paint keeps no state between paints.
+  const TurnPoints Cap(N + 1, C.Segments, kCapTurn);
+  const TurnPoints Side(N + 2, C.Segments, kSideTurn);
+
   glBegin(Mode);
-  for (long long I = N; I >= 0; --I) SendVertex(C, I, kCapTurn, T);
+  for (long long I = N; I >= 0; --I) SendVertex(C, Cap[I], T);
   glEnd();
 
   // N + 1 quadrilaterals, the last one lying over the first; all the first
   // triangles before all the second ones.
   for (long long I = 0; I <= N; ++I) {
     glBegin(Mode);
-    SendVertex(C, I, kSideTurn, 0.0f);
-    SendVertex(C, I, kSideTurn, T);
-    SendVertex(C, I + 1, kSideTurn, T);
+    SendVertex(C, Side[I], 0.0f);
+    SendVertex(C, Side[I], T);
+    SendVertex(C, Side[I + 1], T);
     glEnd();
   }
   for (long long I = 0; I <= N; ++I) {
     glBegin(Mode);
-    SendVertex(C, I + 1, kSideTurn, T);
-    SendVertex(C, I + 1, kSideTurn, 0.0f);
-    SendVertex(C, I, kSideTurn, 0.0f);
+    SendVertex(C, Side[I + 1], T);
+    SendVertex(C, Side[I + 1], 0.0f);
+    SendVertex(C, Side[I], 0.0f);
     glEnd();
   }
 
   glBegin(Mode);
-  for (long long I = 0; I <= N; ++I) SendVertex(C, I, kSideTurn, 0.0f);
+  for (long long I = 0; I <= N; ++I) SendVertex(C, Side[I], 0.0f);
   glEnd();
 }

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "app/main_form.h"
-#include "fake_platform.h"
-#include "gl_recorder.h"
-#include "platform/exception.h"
+#include "harness/fake_platform.h"
+#include "harness/gl_recorder.h"
+#include "platform/framework/exception.h"
 
 namespace {
 

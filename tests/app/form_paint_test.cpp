@@ -7,9 +7,9 @@
 #include <string>
 
 #include "app/main_form.h"
-#include "fake_platform.h"
-#include "gl_recorder.h"
-#include "platform/exception.h"
+#include "harness/fake_platform.h"
+#include "harness/gl_recorder.h"
+#include "platform/framework/exception.h"
 #include "render/scene.h"
 
 namespace {

@@ -13,21 +13,16 @@
 #include <vector>
 
 #include "bench/paint_stream.h"
+#include "harness/scratch.h"
 
 namespace {
 
 class PaintStreamFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char Template[] = "/tmp/paint-stream-test-XXXXXX";
-    ASSERT_NE(mkdtemp(Template), nullptr);
-    Dir_ = Template;
-  }
-  void TearDown() override { std::system(("rm -rf '" + Dir_ + "'").c_str()); }
-  std::string File(const std::string& Name) const { return Dir_ + "/" + Name; }
+  std::string File(const std::string& Name) const { return Dir_.Path() + "/" + Name; }
 
  private:
-  std::string Dir_;
+  ScratchDirectory Dir_{"paint-stream-test"};
 };
 
 GlOp Op(GlOpCode Code, float A0 = 0, float A1 = 0, float A2 = 0, float A3 = 0) {

@@ -12,7 +12,7 @@
 
 #include <cstdio>
 
-#include "platform/egl_context.h"
+#include "offscreen/egl_context.h"
 
 namespace {
 

@@ -18,7 +18,8 @@
 
 #include "bench/probe.h"
 #include "bench/probed_process.h"
-#include "x_session.h"
+#include "harness/scratch.h"
+#include "harness/x_session.h"
 
 namespace {
 
@@ -34,12 +35,8 @@ std::string Slurp(const std::string& Path) {
 class Probe : public ::testing::Test {
  protected:
   void SetUp() override {
-    char Template[] = "/tmp/probe-test-XXXXXX";
-    ASSERT_NE(mkdtemp(Template), nullptr);
-    Dir_ = Template;
     ASSERT_TRUE(File_.Create(Dir_ + "/counters"));
   }
-  void TearDown() override { std::system(("rm -rf '" + Dir_ + "'").c_str()); }
 
   // Runs the subject to its end under the probe; its exit status.
   std::optional<int> RunSubject(const ProbedProcess::EnvChanges& Env, bool ContextOnly = false) {
@@ -51,7 +48,8 @@ class Probe : public ::testing::Test {
   }
   std::string Log() const { return Slurp(Dir_ + "/subject.log"); }
 
-  std::string Dir_;
+  ScratchDirectory Scratch_{"probe-test"};
+  const std::string Dir_ = Scratch_.Path();
   ProbeFile File_;
 };
 
@@ -80,7 +78,7 @@ TEST_F(Probe, CountsFlushesErrorsAndXErrorsWhileCallsStillWork) {
   EXPECT_EQ(C.XErrors.load(), 2);
   EXPECT_EQ(C.LastXErrorCode.load(), BadWindow);
 
-  // The exec time is taken in the child before execve; the first flush comes
+  // The exec time is taken just before the spawn; the first flush comes
   // after an EGL context was made, so well after it, and before now.
   EXPECT_GE(C.ExecNs.load(), Before);
   EXPECT_GT(C.FirstFlushNs.load(), C.ExecNs.load());

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "bench/paint_stream.h"
-#include "platform/egl_context.h"
+#include "offscreen/egl_context.h"
 #include "render/scene.h"
 
 namespace {

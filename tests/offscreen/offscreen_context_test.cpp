@@ -2,7 +2,7 @@
 // it, the orientation of what ReadPixels returns, and its refusals.
 //
 // Needs: Mesa's surfaceless EGL. Does not: draw the scene.
-#include "platform/egl_context.h"
+#include "offscreen/egl_context.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>

@@ -13,7 +13,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/egl_context.h"
+#include "offscreen/egl_context.h"
 
 // The scene transform, worked out by hand: x spans the width, and a
 // point shows at the height y*cos 10 - z*sin 10 below the top, 200 units

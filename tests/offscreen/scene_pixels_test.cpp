@@ -12,7 +12,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/egl_context.h"
+#include "offscreen/egl_context.h"
 #include "render/scene.h"
 #include "scene_model.h"
 

@@ -1,14 +1,16 @@
 // Call-stream tests of DrawCylinder against the recorder. The expected
-// vertices come from the angle and point rules written out again below, not
-// from the code under test.
+// vertices are the circle points of cylinder_points.h, computed once with
+// MPFR, not by the code under test or a copy of it.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cfenv>
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
-#include "gl_recorder.h"
+#include "cylinder_points.h"
+#include "harness/gl_recorder.h"
 #include "render/cylinder.h"
 #include "vertex_bits.h"
 
@@ -16,50 +18,44 @@ namespace {
 
 using gl_recorder::Primitive;
 
-constexpr long double kMinusTwoPi = -6.283185307179586477L;
-constexpr long double kSideTurn = 6.283L;
-
 struct CylinderArgs {
   std::int32_t CenterX, CenterY, Radius, Thickness, Segments;
   GLenum Mode;
 };
 
-// a(i, C): i and N exact, i * C then / N in extended precision, the quotient
-// rounded to single precision.
-float RuleAngle(long long I, long long N, long double Turn) {
-  long double Product = static_cast<long double>(I) * Turn;
-  long double Quotient = Product / static_cast<long double>(N);
-  return static_cast<float>(Quotient);
+const CylinderFixture& FixtureOf(const CylinderArgs& A) {
+  for (const CylinderFixture& F : kCylinderFixtures)
+    if (F.Args.CenterX == A.CenterX && F.Args.CenterY == A.CenterY && F.Args.Radius == A.Radius &&
+        F.Args.Thickness == A.Thickness && F.Args.Segments == A.Segments)
+      return F;
+  ADD_FAILURE() << "no fixture for this cylinder";
+  static const CylinderFixture None{};
+  return None;
 }
 
-// V(i, C, z): sine and cosine of the single-precision angle, products and sums
-// in extended precision, each coordinate rounded to single precision.
-VertexBits RulePoint(const CylinderArgs& A, long long I, long double Turn, float Z) {
-  const long double Angle = static_cast<long double>(RuleAngle(I, A.Segments, Turn));
-  const long double X = static_cast<long double>(A.CenterX) +
-                        static_cast<long double>(A.Radius) * std::cos(Angle);
-  const long double Y = static_cast<long double>(A.CenterY) +
-                        static_cast<long double>(A.Radius) * std::sin(Angle);
-  return Bits(static_cast<float>(X), static_cast<float>(Y), Z);
+// Cap point i (turn -6.283185307179586477) or side point i (turn 6.283) at
+// depth Z.
+VertexBits CapPoint(const CylinderFixture& F, std::size_t I, float Z) {
+  return {F.Cap.at(I).X, F.Cap.at(I).Y, std::bit_cast<std::uint32_t>(Z)};
+}
+VertexBits SidePoint(const CylinderFixture& F, std::size_t I, float Z) {
+  return {F.Side.at(I).X, F.Side.at(I).Y, std::bit_cast<std::uint32_t>(Z)};
 }
 
-// The whole primitive list the cylinder's five steps give, worked out here.
-std::vector<std::vector<VertexBits>> RuleStream(const CylinderArgs& A) {
-  const long long N = A.Segments;
-  const float T = static_cast<float>(A.Thickness);
-  std::vector<std::vector<VertexBits>> Out;
+// The order the cylinder is drawn in: the cap at depth T from point N down
+// to 0; N + 1 first triangles (i at 0, i at T, i + 1 at T); N + 1 second
+// ones (i + 1 at T, i + 1 at 0, i at 0); the open cap at depth 0 from 0 to N.
+std::vector<std::vector<VertexBits>> ExpectedStream(const CylinderFixture& F) {
+  const std::size_t N = static_cast<std::size_t>(F.Args.Segments);
+  const float T = static_cast<float>(F.Args.Thickness);
+  std::vector<std::vector<VertexBits>> Out(1);
+  for (std::size_t I = N + 1; I-- > 0;) Out.back().push_back(CapPoint(F, I, T));
+  for (std::size_t I = 0; I <= N; ++I)
+    Out.push_back({SidePoint(F, I, 0.0f), SidePoint(F, I, T), SidePoint(F, I + 1, T)});
+  for (std::size_t I = 0; I <= N; ++I)
+    Out.push_back({SidePoint(F, I + 1, T), SidePoint(F, I + 1, 0.0f), SidePoint(F, I, 0.0f)});
   Out.emplace_back();
-  for (long long I = N; I >= 0; --I) Out.back().push_back(RulePoint(A, I, kMinusTwoPi, T));
-  for (long long I = 0; I <= N; ++I) {
-    Out.push_back({RulePoint(A, I, kSideTurn, 0.0f), RulePoint(A, I, kSideTurn, T),
-                   RulePoint(A, I + 1, kSideTurn, T)});
-  }
-  for (long long I = 0; I <= N; ++I) {
-    Out.push_back({RulePoint(A, I + 1, kSideTurn, T), RulePoint(A, I + 1, kSideTurn, 0.0f),
-                   RulePoint(A, I, kSideTurn, 0.0f)});
-  }
-  Out.emplace_back();
-  for (long long I = 0; I <= N; ++I) Out.back().push_back(RulePoint(A, I, kSideTurn, 0.0f));
+  for (std::size_t I = 0; I <= N; ++I) Out.back().push_back(SidePoint(F, I, 0.0f));
   return Out;
 }
 
@@ -109,7 +105,7 @@ TEST(FirstCylinderOfPaint, CapAtDepthTwentyStartsJustBelowTheCentreLineAndCloses
   // land on -14 exactly here.
   EXPECT_EQ(Bits(Cap.front()), Bits(132.0f, std::nextafter(-14.0f, -INFINITY), 20.0f));
   EXPECT_EQ(Bits(Cap.back()), Bits(132.0f, -14.0f, 20.0f));
-  EXPECT_EQ(Bits(Cap[5]), RulePoint(kFirst, 5, kMinusTwoPi, 20.0f));
+  EXPECT_EQ(Bits(Cap[5]), CapPoint(FixtureOf(kFirst), 5, 20.0f));
   // Counting down from -2 pi to 0 runs counter-clockwise: the second vertex
   // is above the centre line, at angle -2 pi + 2 pi / 10.
   EXPECT_GT(Cap[1].Y, -14.0f);
@@ -122,8 +118,10 @@ TEST(FirstCylinderOfPaint, FirstSideTriangleRunsOneTenthOfTheSideTurn) {
   ASSERT_EQ(First.size(), 3u);
   EXPECT_EQ(First[0], Bits(132.0f, -14.0f, 0.0f));
   EXPECT_EQ(First[1], Bits(132.0f, -14.0f, 20.0f));
-  EXPECT_EQ(RuleAngle(1, 10, kSideTurn), 0.6283f);
-  EXPECT_EQ(First[2], RulePoint(kFirst, 1, kSideTurn, 20.0f));
+  // 0.6283 rad from the x axis: cos 0.6283 = 0.809035, sin = 0.587755.
+  EXPECT_NEAR(std::bit_cast<float>(First[2].X), 126.0f + 6.0f * 0.809035f, 1e-4f);
+  EXPECT_NEAR(std::bit_cast<float>(First[2].Y), -14.0f + 6.0f * 0.587755f, 1e-4f);
+  EXPECT_EQ(First[2], SidePoint(FixtureOf(kFirst), 1, 20.0f));
 }
 
 TEST(FirstCylinderOfPaint, EleventhSideTriangleStartsAt6283AndLiesOverTheFirst) {
@@ -132,10 +130,10 @@ TEST(FirstCylinderOfPaint, EleventhSideTriangleStartsAt6283AndLiesOverTheFirst) 
   const std::vector<gl_recorder::Vertex>& First = Prims[1].Vertices;
   const std::vector<gl_recorder::Vertex>& Eleventh = Prims[11].Vertices;
   ASSERT_EQ(Eleventh.size(), 3u);
-  EXPECT_EQ(RuleAngle(10, 10, kSideTurn), 6.283f);
-  EXPECT_EQ(Bits(Eleventh[0]), RulePoint(kFirst, 10, kSideTurn, 0.0f));
-  EXPECT_EQ(Bits(Eleventh[1]), RulePoint(kFirst, 10, kSideTurn, 20.0f));
-  EXPECT_EQ(Bits(Eleventh[2]), RulePoint(kFirst, 11, kSideTurn, 20.0f));
+  const CylinderFixture& F = FixtureOf(kFirst);
+  EXPECT_EQ(Bits(Eleventh[0]), SidePoint(F, 10, 0.0f));
+  EXPECT_EQ(Bits(Eleventh[1]), SidePoint(F, 10, 20.0f));
+  EXPECT_EQ(Bits(Eleventh[2]), SidePoint(F, 11, 20.0f));
   // 6.283 falls short of a full turn: the start sits just below the centre
   // line, before the first triangle's start ...
   EXPECT_LT(Eleventh[0].Y, -14.0f);
@@ -151,8 +149,8 @@ TEST(FirstCylinderOfPaint, SecondTrianglesFollowAllFirstOnesInReverseCornerOrder
   const std::vector<Primitive> Prims = Draw(kFirst);
   ASSERT_EQ(Prims.size(), 24u);
   const std::vector<VertexBits> Second = Bits(Prims[12].Vertices);
-  const std::vector<VertexBits> Expected{RulePoint(kFirst, 1, kSideTurn, 20.0f),
-                                         RulePoint(kFirst, 1, kSideTurn, 0.0f),
+  const std::vector<VertexBits> Expected{SidePoint(FixtureOf(kFirst), 1, 20.0f),
+                                         SidePoint(FixtureOf(kFirst), 1, 0.0f),
                                          Bits(132.0f, -14.0f, 0.0f)};
   EXPECT_EQ(Second, Expected);
 }
@@ -163,7 +161,7 @@ TEST(FirstCylinderOfPaint, CapAtDepthZeroIsLastAndStaysOpen) {
   const std::vector<gl_recorder::Vertex>& Cap = Prims[23].Vertices;
   ASSERT_EQ(Cap.size(), 11u);
   EXPECT_EQ(Bits(Cap.front()), Bits(132.0f, -14.0f, 0.0f));
-  EXPECT_EQ(Bits(Cap.back()), RulePoint(kFirst, 10, kSideTurn, 0.0f));
+  EXPECT_EQ(Bits(Cap.back()), SidePoint(FixtureOf(kFirst), 10, 0.0f));
   // It ends at 6.283, just before its first vertex, not on it.
   EXPECT_NE(Bits(Cap.back()), Bits(Cap.front()));
   EXPECT_LT(Cap.back().Y, -14.0f);
@@ -172,15 +170,15 @@ TEST(FirstCylinderOfPaint, CapAtDepthZeroIsLastAndStaysOpen) {
   EXPECT_GT(Cap[1].Y, -14.0f);
 }
 
-// --- Whole streams against the rules --------------------------------------
+// --- Whole streams against the fixture --------------------------------------
 
 class CylinderStream : public testing::TestWithParam<CylinderArgs> {};
 
-TEST_P(CylinderStream, EveryVertexFollowsTheRulesBitForBit) {
+TEST_P(CylinderStream, EveryVertexIsTheExtendedPrecisionPointBitForBit) {
   const CylinderArgs A = GetParam();
   const std::vector<Primitive> Prims = Draw(A);
   ExpectRedSetOnceFirstAndKept();
-  const std::vector<std::vector<VertexBits>> Expected = RuleStream(A);
+  const std::vector<std::vector<VertexBits>> Expected = ExpectedStream(FixtureOf(A));
   ASSERT_EQ(Prims.size(), static_cast<std::size_t>(2 * A.Segments + 4));
   ASSERT_EQ(Prims.size(), Expected.size());
   std::size_t Vertices = 0;

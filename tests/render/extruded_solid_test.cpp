@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "gl_recorder.h"
+#include "harness/gl_recorder.h"
 #include "render/extruded_solid.h"
 #include "vertex_bits.h"
 
@@ -108,25 +108,6 @@ TEST_P(ExtrudedSolidRule, SendsTwoFPlusNPrimitivesWithTwoPPlusFourNVertices) {
   }
 }
 
-TEST_P(ExtrudedSolidRule, FacesAtZeroThenWallsThenTheSameFacesAtThickness) {
-  const SolidCase C = GetParam();
-  const float T = static_cast<float>(C.Thickness);
-  std::vector<std::vector<VertexBits>> Expected;
-  for (const FacePiece& P : C.Solid->Pieces) {
-    Expected.emplace_back();
-    for (const Point& Q : P.Points) Expected.back().push_back(At(Q, 0.0f));
-  }
-  for (const WallPath& W : C.Solid->Paths) {
-    const std::size_t N = W.Points.size();
-    for (std::size_t I = 0; I < N; ++I) Expected.push_back(Wall(W.Points[I], W.Points[(I + 1) % N], T));
-  }
-  for (const FacePiece& P : C.Solid->Pieces) {
-    Expected.emplace_back();
-    for (const Point& Q : P.Points) Expected.back().push_back(At(Q, T));
-  }
-  EXPECT_EQ(Shapes(Draw(*C.Solid, C.Thickness, C.Mode)), Expected);
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, ExtrudedSolidRule,
     testing::Values(SolidCase{"Square", &kSquare, 20, GL_POLYGON},
@@ -136,6 +117,58 @@ INSTANTIATE_TEST_SUITE_P(
                     SolidCase{"ZeroThickness", &kFrame, 0, GL_POLYGON},
                     SolidCase{"NegativeThickness", &kLoop, -20, GL_POLYGON}),
     [](const testing::TestParamInfo<SolidCase>& Info) { return std::string(Info.param.Name); });
+
+// Whole streams, written out by hand: faces at 0, walls path by path with
+// the closing wall last, the same faces at the thickness.
+struct StreamCase {
+  const char* Name;
+  const ExtrudedSolid* Solid;
+  std::int32_t Thickness;
+  std::vector<std::vector<VertexBits>> Expected;
+};
+
+class ExtrudedSolidStream : public testing::TestWithParam<StreamCase> {};
+
+TEST_P(ExtrudedSolidStream, IsTheHandWrittenStream) {
+  const StreamCase& C = GetParam();
+  EXPECT_EQ(Shapes(Draw(*C.Solid, C.Thickness)), C.Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Solids, ExtrudedSolidStream,
+    testing::Values(
+        StreamCase{"Square", &kSquare, 20,
+                   {{At({0, 0}, 0), At({0, -4}, 0), At({4, -4}, 0), At({4, 0}, 0)},
+                    Wall({0, 0}, {4, 0}, 20), Wall({4, 0}, {4, -4}, 20),
+                    Wall({4, -4}, {0, -4}, 20), Wall({0, -4}, {0, 0}, 20),
+                    {At({0, 0}, 20), At({0, -4}, 20), At({4, -4}, 20), At({4, 0}, 20)}}},
+        StreamCase{"PeakLeftOut", &kPeak, 20,
+                   {{At({0, 0}, 0), At({0, -6}, 0), At({10, -6}, 0), At({10, 0}, 0), At({5, 1}, 0)},
+                    Wall({0, 0}, {0, -6}, 20), Wall({0, -6}, {10, -6}, 20),
+                    Wall({10, -6}, {10, 0}, 20), Wall({10, 0}, {0, 0}, 20),
+                    {At({0, 0}, 20), At({0, -6}, 20), At({10, -6}, 20), At({10, 0}, 20),
+                     At({5, 1}, 20)}}},
+        StreamCase{"RepeatedPoint", &kLoop, 7,
+                   {{At({0, 0}, 0), At({4, 0}, 0), At({2, 3}, 0), At({0, 0}, 0)},
+                    {At({4, 0}, 0), At({6, 3}, 0), At({2, 3}, 0)},
+                    Wall({0, 0}, {2, 3}, 7), Wall({2, 3}, {6, 3}, 7), Wall({6, 3}, {4, 0}, 7),
+                    Wall({4, 0}, {0, 0}, 7),
+                    {At({0, 0}, 7), At({4, 0}, 7), At({2, 3}, 7), At({0, 0}, 7)},
+                    {At({4, 0}, 7), At({6, 3}, 7), At({2, 3}, 7)}}},
+        StreamCase{"FrameWithHole", &kFrame, -20,
+                   {{At({0, 0}, 0), At({0, -3}, 0), At({9, -3}, 0), At({9, 0}, 0)},
+                    {At({0, -6}, 0), At({0, -9}, 0), At({9, -9}, 0), At({9, -6}, 0)},
+                    {At({0, -3}, 0), At({0, -6}, 0), At({3, -6}, 0), At({3, -3}, 0)},
+                    {At({6, -3}, 0), At({6, -6}, 0), At({9, -6}, 0), At({9, -3}, 0)},
+                    Wall({0, 0}, {9, 0}, -20), Wall({9, 0}, {9, -9}, -20),
+                    Wall({9, -9}, {0, -9}, -20), Wall({0, -9}, {0, 0}, -20),
+                    Wall({3, -3}, {3, -6}, -20), Wall({3, -6}, {6, -6}, -20),
+                    Wall({6, -6}, {6, -3}, -20), Wall({6, -3}, {3, -3}, -20),
+                    {At({0, 0}, -20), At({0, -3}, -20), At({9, -3}, -20), At({9, 0}, -20)},
+                    {At({0, -6}, -20), At({0, -9}, -20), At({9, -9}, -20), At({9, -6}, -20)},
+                    {At({0, -3}, -20), At({0, -6}, -20), At({3, -6}, -20), At({3, -3}, -20)},
+                    {At({6, -3}, -20), At({6, -6}, -20), At({9, -6}, -20), At({9, -3}, -20)}}}),
+    [](const testing::TestParamInfo<StreamCase>& Info) { return std::string(Info.param.Name); });
 
 TEST(ExtrudedSolidWalls, PathOfNPointsGivesNWallsClosingOneLast) {
   const std::vector<std::vector<VertexBits>> S = Shapes(Draw(kSquare, 20));

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "gl_recorder.h"
+#include "harness/gl_recorder.h"
 #include "render/cylinder.h"
 #include "render/extruded_solid.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "gl_recorder.h"
+#include "harness/gl_recorder.h"
 #include "render/cylinder.h"
 #include "render/emblem.h"
 #include "render/lettering.h"

@@ -10,7 +10,7 @@
 #include <ostream>
 #include <vector>
 
-#include "gl_recorder.h"
+#include "harness/gl_recorder.h"
 
 struct VertexBits {
   std::uint32_t X, Y, Z;

@@ -1,74 +1,53 @@
 // Running quarvel-snapshot and the real renderers as a user does, for the
-// snapshot and export tests: a scratch directory per test, and a child
-// process with chosen arguments, environment, standard output and limits.
+// snapshot and export tests, on the harness: a scratch directory per test
+// (harness/scratch.h) and a child process (harness/process.h) run in it.
 //
-// Needs from the caller: absolute program paths. Does not: search PATH for
-// anything but programs named without a slash, or time anything.
+// Needs from the caller: programs as paths or names in PATH. Does not:
+// time anything; limits go through prlimit(1) in front of the command.
 #pragma once
 
-#include <sys/types.h>
-
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "harness/process.h"
+#include "harness/scratch.h"
+
 namespace fs = std::filesystem;
 
-// A fresh, empty directory for one test, removed afterwards.
+// A scratch directory with the few things these tests ask of it.
 class ScratchDir {
  public:
-  ScratchDir();
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
+  ScratchDir() : Dir_("quarvel-snapshot-test"), Path_(Dir_.Path()) {}
   const fs::path& Path() const { return Path_; }
   fs::path operator/(const std::string& Name) const { return Path_ / Name; }
-  // Every entry but the captured .out and .err, names only, sorted.
+  // Every entry, names only, sorted.
   std::vector<std::string> Names() const;
 
  private:
+  ScratchDirectory Dir_;
   fs::path Path_;
 };
 
-struct RunSpec {
-  std::vector<std::string> Argv;  // Argv[0] is the program
-  std::vector<std::string> Env;   // NAME=VALUE added to ours
-  // Standard output: captured into Dir/.out unless a file is named here
-  // (opened for writing, not created) or it is closed.
-  std::optional<fs::path> StdoutTo;
-  bool StdoutClosed = false;
-  bool StdoutBrokenPipe = false;  // a pipe whose reading end is already closed
-  std::optional<unsigned long> FileSizeLimit;     // RLIMIT_FSIZE, bytes
-  std::optional<unsigned long> AddressSpaceLimit;  // RLIMIT_AS, bytes
-};
-
 struct Outcome {
-  int Status = -1;  // exit status, or -1 when it did not exit normally
-  int Signal = 0;   // the signal that ended it, or 0
+  int Status = -1;  // exit status; 128 + the signal when one ended it
   std::string Out;
   std::string Err;
 };
 
-// A started child; Wait collects it. Runs in Dir.
-class Child {
- public:
-  Child(const ScratchDir& Dir, RunSpec Spec);
-  ~Child();
-  pid_t Pid() const { return Pid_; }
-  Outcome Wait();
+// The harness's options for a child run in Dir; the Mesa leak that
+// LeakSanitizer would report after feedback mode is suppressed there (see
+// mesa_lsan.supp; no effect without LeakSanitizer).
+harness::Process::Options InDir(const ScratchDir& Dir);
 
- private:
-  const ScratchDir& Dir_;
-  fs::path Out_, Err_;
-  pid_t Pid_ = -1;
-  bool Waited_ = false;
-};
+// Runs Argv to its end (at most five minutes).
+Outcome RunChild(const std::vector<std::string>& Argv, const harness::Process::Options& Settings);
 
-Outcome RunChild(const ScratchDir& Dir, RunSpec Spec);
+// quarvel-snapshot (QUARVEL_SNAPSHOT) with these arguments, in Dir.
+Outcome RunSnapshotCli(const ScratchDir& Dir, std::vector<std::string> Args);
 
-// quarvel-snapshot (QUARVEL_SNAPSHOT) with these arguments.
-Outcome RunSnapshotCli(const ScratchDir& Dir, std::vector<std::string> Args, std::vector<std::string> Env = {});
+// Argv behind prlimit(1) with one resource limit, e.g. "--fsize=51200".
+std::vector<std::string> Limited(const std::string& Limit, std::vector<std::string> Argv);
 
 std::string Slurp(const fs::path& Path);
 std::size_t Lines(const std::string& Text);

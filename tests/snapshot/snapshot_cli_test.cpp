@@ -16,9 +16,8 @@
 #include <vector>
 
 #include "cli_run.h"
-
-#include "platform/egl_context.h"
-#include "png_reader.h"
+#include "offscreen/egl_context.h"
+#include "offscreen/png_reader.h"
 #include "render/scene.h"
 #include "tools/snapshot/snapshot.h"
 
@@ -192,7 +191,9 @@ TEST(SnapshotCli, HelpListsEveryOptionWithAnExample) {
 // EGL display at all, as on a machine without Mesa's EGL.
 TEST(SnapshotCli, FailsClearlyWithoutAUsableEgl) {
   ScratchDir Dir;
-  const Outcome Result = RunSnapshotCli(Dir, {}, {"__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent/egl_vendor.json"});
+  harness::Process::Options Settings = InDir(Dir);
+  Settings.Env.push_back({"__EGL_VENDOR_LIBRARY_FILENAMES", "/nonexistent/egl_vendor.json"});
+  const Outcome Result = RunChild({QUARVEL_SNAPSHOT}, Settings);
   EXPECT_NE(Result.Status, 0);
   EXPECT_EQ(Result.Err.rfind("quarvel-snapshot: ", 0), 0u) << Result.Err;
   EXPECT_NE(Result.Err.find("EGL"), std::string::npos) << Result.Err;

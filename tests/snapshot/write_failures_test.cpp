@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "cli_run.h"
-#include "png_reader.h"
+#include "offscreen/png_reader.h"
 #include "render/scene.h"
 #include "tools/snapshot/snapshot.h"
 
@@ -135,10 +135,9 @@ TEST(WriteFailures, DevicesAreWrittenIntoAndKept) {
     EXPECT_EQ(N.Status, 0) << Format << ": " << N.Err;
     EXPECT_TRUE(IsCharDevice(Dir / "null")) << Format;
   }
-  RunSpec Spec;
-  Spec.Argv = {QUARVEL_SNAPSHOT, "-o", "/dev/stdout"};
-  Spec.StdoutTo = Dir / "full";
-  const Outcome R = RunChild(Dir, Spec);
+  harness::Process::Options Settings = InDir(Dir);
+  Settings.StdoutPath = (Dir / "full").string();
+  const Outcome R = RunChild({QUARVEL_SNAPSHOT, "-o", "/dev/stdout"}, Settings);
   ExpectOneLine(R, "No space left on device", "/dev/stdout");
   EXPECT_TRUE(fs::is_symlink("/dev/stdout"));
   EXPECT_TRUE(IsCharDevice(Dir / "full"));
@@ -165,13 +164,13 @@ TEST(WriteFailures, StandardOutputFailuresAreReported) {
   };
   for (const Case& C : Cases) {
     if (C.Stdout == Case::Full && !HaveFull) continue;
-    RunSpec Spec;
-    Spec.Argv = {QUARVEL_SNAPSHOT};
-    Spec.Argv.insert(Spec.Argv.end(), C.Args.begin(), C.Args.end());
-    if (C.Stdout == Case::Full) Spec.StdoutTo = Dir / "full";
-    Spec.StdoutBrokenPipe = C.Stdout == Case::BrokenPipe;
-    Spec.StdoutClosed = C.Stdout == Case::Closed;
-    const Outcome R = RunChild(Dir, Spec);
+    std::vector<std::string> Argv{QUARVEL_SNAPSHOT};
+    Argv.insert(Argv.end(), C.Args.begin(), C.Args.end());
+    harness::Process::Options Settings = InDir(Dir);
+    if (C.Stdout == Case::Full) Settings.StdoutPath = (Dir / "full").string();
+    Settings.StdoutBrokenPipe = C.Stdout == Case::BrokenPipe;
+    Settings.StdoutClosed = C.Stdout == Case::Closed;
+    const Outcome R = RunChild(Argv, Settings);
     ExpectOneLine(R, C.Cause, C.Args.back() + " " + C.Cause);
   }
   if (!HaveFull) GTEST_SKIP() << "the full-device cases need mknod (root)";
@@ -182,12 +181,9 @@ TEST(WriteFailures, StandardOutputFailuresAreReported) {
 TEST(WriteFailures, FileSizeLimitKeepsTheOldFile) {
   ScratchDir Dir;
   const std::string Old = GoodPng(Dir, Dir / "logo.png");
-  RunSpec Spec;
-  Spec.Argv = {QUARVEL_SNAPSHOT, "--size", "4000x4480", "-o", "logo.png"};
-  Spec.FileSizeLimit = 50 * 1024;
-  const Outcome R = RunChild(Dir, Spec);
+  const Outcome R = RunChild(
+      Limited("--fsize=51200", {QUARVEL_SNAPSHOT, "--size", "4000x4480", "-o", "logo.png"}), InDir(Dir));
   ExpectOneLine(R, "File too large", "ulimit -f 50");
-  EXPECT_EQ(R.Signal, 0);
   EXPECT_EQ(Slurp(Dir / "logo.png"), Old);
   EXPECT_EQ(Dir.Names(), std::vector<std::string>{"logo.png"});
 }
@@ -208,10 +204,9 @@ TEST(WriteFailures, SignalDuringTheWriteKeepsTheOldFile) {
   for (int Signal : {SIGINT, SIGTERM, SIGHUP}) {
     ScratchDir Dir;
     const std::string Old = GoodPng(Dir, Dir / "logo.png");
-    RunSpec Spec;
     // Large and smooth, so that writing takes a good while.
-    Spec.Argv = {QUARVEL_SNAPSHOT, "--size", "8000x8000", "--samples", "4", "-o", "logo.png"};
-    Child Started(Dir, Spec);
+    harness::Process Started({QUARVEL_SNAPSHOT, "--size", "8000x8000", "--samples", "4", "-o", "logo.png"},
+                             InDir(Dir));
     bool Sent = false;
     for (int Tries = 0; Tries < 120000 && !Sent; ++Tries) {
       if (!WrittenTemp(Dir).empty()) {
@@ -221,9 +216,9 @@ TEST(WriteFailures, SignalDuringTheWriteKeepsTheOldFile) {
         std::this_thread::sleep_for(std::chrono::microseconds(500));
       }
     }
-    const Outcome R = Started.Wait();
-    ASSERT_TRUE(Sent) << strsignal(Signal) << ": the write never started: " << R.Err;
-    EXPECT_EQ(R.Signal, Signal) << strsignal(Signal) << ": status " << R.Status << " " << R.Err;
+    const int Status = Started.WaitForExit(std::chrono::minutes(5)).value_or(-1);
+    ASSERT_TRUE(Sent) << strsignal(Signal) << ": the write never started: " << Started.Stderr();
+    EXPECT_EQ(Status, 128 + Signal) << strsignal(Signal) << ": " << Started.Stderr();
     EXPECT_EQ(Slurp(Dir / "logo.png"), Old) << strsignal(Signal);
     EXPECT_EQ(Dir.Names(), std::vector<std::string>{"logo.png"}) << strsignal(Signal);
   }
@@ -237,14 +232,10 @@ bool EndsWithIend(const std::string& Bytes) {
 // two pictures whole, with nothing after its end.
 TEST(WriteFailures, TwoRunsAtOnceLeaveOneWholeFile) {
   ScratchDir Dir;
-  RunSpec Small, Large;
-  Small.Argv = {QUARVEL_SNAPSHOT, "--size", "200x224", "-o", "logo.png"};
-  Large.Argv = {QUARVEL_SNAPSHOT, "--size", "1000x1120", "-o", "logo.png"};
-  Child A(Dir, Small);
-  Child B(Dir, Large);
-  const Outcome Ra = A.Wait(), Rb = B.Wait();
-  EXPECT_EQ(Ra.Status, 0) << Ra.Err;
-  EXPECT_EQ(Rb.Status, 0) << Rb.Err;
+  harness::Process A({QUARVEL_SNAPSHOT, "--size", "200x224", "-o", "logo.png"}, InDir(Dir));
+  harness::Process B({QUARVEL_SNAPSHOT, "--size", "1000x1120", "-o", "logo.png"}, InDir(Dir));
+  EXPECT_EQ(A.WaitForExit(std::chrono::minutes(5)), 0) << A.Stderr();
+  EXPECT_EQ(B.WaitForExit(std::chrono::minutes(5)), 0) << B.Stderr();
   const PngFile Png = ReadPng((Dir / "logo.png").string());
   ASSERT_TRUE(Png.Ok) << Png.Error;
   EXPECT_TRUE((Png.Image.Width == 200 && Png.Image.Height == 224) ||
@@ -263,12 +254,9 @@ TEST(WriteFailures, TooLittleMemoryAndAMissingDirectory) {
 #endif
   ScratchDir Dir;
   const std::string Old = GoodPng(Dir, Dir / "logo.png");
-  RunSpec Spec;
-  Spec.Argv = {QUARVEL_SNAPSHOT, "--size", "16384x16384", "-o", "logo.png"};
-  Spec.AddressSpaceLimit = 1ul << 30;
-  const Outcome R = RunChild(Dir, Spec);
+  const std::string Limit = "--as=" + std::to_string(1ul << 30);
+  const Outcome R = RunChild(Limited(Limit, {QUARVEL_SNAPSHOT, "--size", "16384x16384", "-o", "logo.png"}), InDir(Dir));
   EXPECT_EQ(R.Status, 1) << R.Err;
-  EXPECT_EQ(R.Signal, 0);
   EXPECT_EQ(R.Err.rfind("quarvel-snapshot: ", 0), 0u) << R.Err;
   EXPECT_NE(R.Err.find("16384x16384"), std::string::npos) << R.Err;
   EXPECT_EQ(Lines(R.Err), 1u) << R.Err;
@@ -287,13 +275,13 @@ TEST(WriteFailures, TooLittleMemoryAndAMissingDirectory) {
       {"no\nsuch/x.png", R"(cannot write no\nsuch/x.png: cannot create a file in no\nsuch: No such)"},
   };
   for (const Case& C : Cases) {
-    Spec.Argv = {QUARVEL_SNAPSHOT, "--size", "16384x16384", "-o", C.Target};
-    ExpectOneLine(RunChild(Dir, Spec), C.Cause, C.Target);
+    ExpectOneLine(RunChild(Limited(Limit, {QUARVEL_SNAPSHOT, "--size", "16384x16384", "-o", C.Target}), InDir(Dir)),
+                  C.Cause, C.Target);
   }
   if (getuid() != 0) {
     fs::permissions(Dir / "sub", fs::perms::owner_read | fs::perms::owner_exec);
-    Spec.Argv = {QUARVEL_SNAPSHOT, "--size", "16384x16384", "-o", "sub/x.png"};
-    ExpectOneLine(RunChild(Dir, Spec), "Permission denied", "read-only directory");
+    ExpectOneLine(RunChild(Limited(Limit, {QUARVEL_SNAPSHOT, "--size", "16384x16384", "-o", "sub/x.png"}), InDir(Dir)),
+                  "Permission denied", "read-only directory");
   }
 }
 

@@ -17,10 +17,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/application.h"
-#include "platform/exception.h"
-#include "platform/form.h"
-#include "platform/x11_window.h"
+#include "platform/framework/application.h"
+#include "platform/framework/exception.h"
+#include "platform/framework/form.h"
+#include "platform/x11/window.h"
 
 namespace {
 

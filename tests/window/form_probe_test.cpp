@@ -11,9 +11,10 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/form.h"
+#include "app/icon.h"
+#include "platform/framework/form.h"
 #include "window_test_support.h"
-#include "x_session.h"
+#include "harness/x_session.h"
 
 namespace {
 
@@ -24,16 +25,16 @@ const char kCaption[] = "Form Probe";
 const char kBoxCaption[] = "form_probe";
 
 struct Probe {
-  std::unique_ptr<xtest::Process> Program;
+  std::unique_ptr<harness::Process> Program;
   std::string Log;
   Window Client = 0;
 };
 
 // Starts the probe and waits for its window and its first paint.
 Probe StartProbe(const xtest::XSession& Session, const std::string& Name,
-                 xtest::Process::EnvChanges Env = {}) {
+                 harness::Process::EnvChanges Env = {}) {
   Probe P;
-  P.Log = FreshDirectory(Name) + "/events.log";
+  P.Log = RunDirectory(Name) + "/events.log";
   Env.push_back({"FORM_PROBE_LOG", P.Log});
   P.Program = Session.Start({FORM_PROBE_EXE}, Env);
   P.Client = xtest::WaitForWindow(Session.Connection(), kCaption, kAppearTimeout);
@@ -73,10 +74,18 @@ TEST_P(FormLifeCycle, CreatesHiddenPaintsTheBackgroundAndDestroysHidden) {
 
   EXPECT_EQ(xtest::FrameGeometry(Dpy, P.Client), kOuterFrame);
   // The window manager sees the window it shows: the recreated one keeps
-  // caption, class and icon.
+  // caption and class. A bare form is named after its executable and shows
+  // no icon: the Quarvel icon is the program's, not the framework's.
   EXPECT_EQ(xtest::TextProperty(Dpy, P.Client, "_NET_WM_NAME"), kCaption);
-  EXPECT_TRUE(xtest::ClassHint(Dpy, P.Client).has_value());
-  EXPECT_FALSE(xtest::LongProperty(Dpy, P.Client, "_NET_WM_ICON").empty());
+  EXPECT_EQ(xtest::ClassHint(Dpy, P.Client),
+            std::optional(std::pair<std::string, std::string>("form_probe", "Form_probe")));
+  // (Openbox puts its own default icon on a window that has none.)
+  const std::vector<long> Icon = xtest::LongProperty(Dpy, P.Client, "_NET_WM_ICON");
+  const std::vector<unsigned long> Quarvel = MainIconProperty();
+  EXPECT_NE(Icon, std::vector<long>(Quarvel.begin(), Quarvel.end()));
+  if (!Case.WindowManager) {
+    EXPECT_TRUE(Icon.empty());
+  }
   EXPECT_EQ(xtest::FindWindows(Dpy, kCaption).size(), 1u) << "the replaced window is gone";
 
   // The probe draws nothing, so the erase in the form's colour is all there is.
@@ -243,7 +252,7 @@ TEST_P(FormErrors, AreReportedAndTheProgramGoesOn) {
   xtest::XSession Session;
   Display* Dpy = Session.Connection();
   Probe P;
-  P.Log = FreshDirectory("error-" + Handler) + "/events.log";
+  P.Log = RunDirectory("error-" + Handler) + "/events.log";
   P.Program = Session.Start({FORM_PROBE_EXE}, {{"FORM_PROBE_LOG", P.Log}, {"FORM_PROBE_FAIL", Handler}});
 
   auto DismissBox = [&] {
@@ -283,7 +292,7 @@ INSTANTIATE_TEST_SUITE_P(Handlers, FormErrors, testing::Values("create", "paint"
 // the kernel knows it; the name of a link it was started through does not
 // count.
 TEST(FormErrorBox, IsCaptionedWithTheExecutablesTitle) {
-  const std::filesystem::path Dir = FreshDirectory("title");
+  const std::filesystem::path Dir = RunDirectory("title");
   const std::filesystem::path Program = Dir / "PROBE.Test.bin";
   std::filesystem::copy_file(FORM_PROBE_EXE, Program);
   std::filesystem::create_symlink(Program, Dir / "Linked.Name");

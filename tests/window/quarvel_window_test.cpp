@@ -12,9 +12,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/form.h"
+#include "platform/framework/form.h"
 #include "window_test_support.h"
-#include "x_session.h"
+#include "harness/x_session.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ class QuarvelWindow : public testing::Test {
   }
 
   // Starts the program and waits for its window to be on the screen.
-  void StartProgram(xtest::Process::EnvChanges Env = {}) {
+  void StartProgram(harness::Process::EnvChanges Env = {}) {
     Program = Session->Start({QUARVEL_EXE}, std::move(Env));
     Client = xtest::WaitForWindow(Dpy, kCaption, kAppearTimeout);
     ASSERT_NE(Client, 0u) << "no window; stderr: " << Program->Stderr();
@@ -62,7 +62,7 @@ class QuarvelWindow : public testing::Test {
 
   std::unique_ptr<xtest::XSession> Session;
   Display* Dpy = nullptr;
-  std::unique_ptr<xtest::Process> Program;
+  std::unique_ptr<harness::Process> Program;
   Window Client = 0;
 };
 
@@ -143,11 +143,11 @@ TEST_F(QuarvelWindow, ShowsThePictureOverTheWholeClientArea) {
 
   // For a person to look at: the whole frame.
   const xtest::Image Frame = xtest::Capture(Session->Connection(), xtest::TopLevelOf(Dpy, this->Client));
-  EXPECT_TRUE(xtest::SavePng(Frame, FreshDirectory("picture") + "/quarvel-window.png"));
+  EXPECT_TRUE(xtest::SavePng(Frame, RunDirectory("picture") + "/quarvel-window.png"));
 }
 
 TEST_F(QuarvelWindow, ClosingHidesReleasesTheContextAndEndsWithStatusZero) {
-  const std::string Log = FreshDirectory("closing") + "/calls.log";
+  const std::string Log = RunDirectory("closing") + "/calls.log";
   StartProgram({{"LD_PRELOAD", CALL_LOG_SHIM},
                 {"QUARVEL_CALL_LOG", Log},
                 {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
@@ -206,7 +206,7 @@ std::string UnusedDisplay() {
 
 TEST_P(QuarvelWithoutDisplay, SaysSoOnOneLineAndExitsWithStatusOne) {
   const auto& Case = GetParam();
-  xtest::Process Program({QUARVEL_EXE}, {{"DISPLAY", Case.Display ? Case.Display : std::nullopt}});
+  harness::Process Program({QUARVEL_EXE}, {{"DISPLAY", Case.Display ? Case.Display : std::nullopt}});
   ASSERT_EQ(Program.WaitForExit(std::chrono::seconds(10)), 1) << Case.Why;
   const std::string Error = Program.Stderr();
   EXPECT_NE(Error.find("cannot open display"), std::string::npos) << Error;

@@ -1,16 +1,15 @@
 #include "window_test_support.h"
 
+#include "harness/scratch.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 
 namespace window_test {
 
-std::string FreshDirectory(const std::string& Name) {
-  const std::filesystem::path Dir = std::filesystem::path(TEST_OUTPUT_DIR) / "runs" / Name;
-  std::filesystem::remove_all(Dir);
-  std::filesystem::create_directories(Dir);
-  return Dir.string();
+std::string RunDirectory(const std::string& Name) {
+  return FreshDirectory((std::filesystem::path(TEST_OUTPUT_DIR) / "runs" / Name).string());
 }
 
 std::vector<std::string> ReadLines(const std::string& Path) {

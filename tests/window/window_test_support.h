@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "x_session.h"
+#include "harness/x_session.h"
 
 namespace window_test {
 
@@ -23,8 +23,9 @@ inline constexpr auto kAppearTimeout = 20s;
 inline constexpr auto kExitTimeout = 2s;   // after the close request
 inline constexpr auto kBoxTimeout = 20s;
 
-// A fresh, empty directory for one test's logs and pictures.
-std::string FreshDirectory(const std::string& Name);
+// A fresh, empty directory for one test's logs and pictures, kept in the
+// build tree after the run.
+std::string RunDirectory(const std::string& Name);
 
 std::vector<std::string> ReadLines(const std::string& Path);
 int CountLines(const std::vector<std::string>& Lines, const std::string& Line);

@@ -8,7 +8,7 @@
 #include <charconv>
 #include <string_view>
 
-#include "platform/egl_context.h"
+#include "offscreen/egl_context.h"
 #include "tools/snapshot/escape.h"
 #include "tools/snapshot/snapshot.h"
 

@@ -18,9 +18,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/egl_context.h"
+#include "offscreen/egl_context.h"
 #include "render/scene.h"
-#include "tools/snapshot/png_writer.h"
+#include "offscreen/png_writer.h"
 #include "tools/snapshot/render_steps.h"
 #include "tools/snapshot/view.h"
 
@@ -194,9 +194,10 @@ int RenderPng(const SnapshotOptions& Options, ScenePainter Paint, OutputFile& Ou
   PixelRule Rule{Options.Background == Backdrop::Transparent, {}};
   for (int C = 0; C < 3; ++C) Rule.ClearRgb[C] = static_cast<int>(std::lround(std::clamp(Clear[C], 0.0f, 1.0f) * 255));
   PngStream Png;
-  if (!Png.Begin(Out, Width, Height, Rule.Alpha) || !StreamRows(Width, Height, Across, Down, Rule, Png) ||
+  auto ToOutput = [&Out](const void* Data, std::size_t Size) { return Out.Write(Data, Size); };
+  if (!Png.Begin(ToOutput, Width, Height, Rule.Alpha) || !StreamRows(Width, Height, Across, Down, Rule, Png) ||
       !Png.End()) {
-    Error = Png.Error();
+    Error = !Out.Error().empty() ? Out.Error() : Png.Error();
     return 1;
   }
   return 0;

@@ -13,7 +13,7 @@
 
 #include <memory>
 
-#include "platform/egl_context.h"
+#include "offscreen/egl_context.h"
 #include "render/scene.h"
 #include "tools/snapshot/render_steps.h"
 #include "tools/snapshot/view.h"

@@ -1,0 +1,149 @@
+// TApplication over X11: the connection, the forms, the message loop with its
+// guard round every event, the shutdown order, and the default error report
+// through the error box.
+//
+// Needs from the caller: main() calls Initialize, CreateForm, Run in that
+// order, on one thread. Does not: timers, idle processing, a hidden owner
+// window, or any show command at start-up; an X11 session starts a window
+// as the window manager decides, not as its parent asked.
+#include "platform/framework/application.h"
+
+#include <X11/Xlib.h>
+#include <errno.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/framework/error_box.h"
+#include "platform/framework/exception.h"
+#include "platform/x11/display.h"
+#include "platform/x11/window.h"
+
+namespace {
+
+TApplication TheApplication;
+
+// The running executable as the kernel names it, whatever argv[0] says.
+std::string ExecutablePath() {
+  std::string Path(4096, '\0');
+  const ssize_t Length = readlink("/proc/self/exe", Path.data(), Path.size());
+  if (Length <= 0) return {};
+  Path.resize(static_cast<size_t>(Length));
+  // A program whose file was replaced while it runs reads as "... (deleted)".
+  constexpr std::string_view Deleted = " (deleted)";
+  struct stat Info;
+  if (Path.ends_with(Deleted) && stat(Path.c_str(), &Info) != 0)
+    Path.resize(Path.size() - Deleted.size());
+  return Path;
+}
+
+}  // namespace
+
+TApplication* Application = &TheApplication;
+
+TApplication::TApplication() : Title_(ApplicationTitle(ExecutablePath())) {}
+
+void TApplication::Initialize() {
+  if (OpenApplicationDisplay() != nullptr) return;
+  const char* Name = std::getenv("DISPLAY");
+  if (Name == nullptr || *Name == '\0')
+    std::fprintf(stderr, "%s: cannot open display: DISPLAY is not set\n",
+                 program_invocation_short_name);
+  else
+    std::fprintf(stderr, "%s: cannot open display \"%s\"\n", program_invocation_short_name, Name);
+  std::exit(1);
+}
+
+void TApplication::AddForm(TForm* Form) {
+  Forms_.push_back(Form);
+  Form->SetOwner(this);
+  Guarded([Form] { Form->DoCreate(); });
+  if (MainForm_ == nullptr) MainForm_ = Form;
+}
+
+void TApplication::Run() {
+  if (MainForm_ == nullptr) return;
+  Display* Dpy = ApplicationDisplay();
+  Guarded([this] { MainForm_->Show(); });
+  while (Dpy != nullptr && !Terminated_) {
+    XEvent Event;
+    XNextEvent(Dpy, &Event);
+    DispatchEvent(Event);
+  }
+  // Last created, first gone: each form is hidden, hears OnDestroy, and
+  // then loses its window.
+  while (!Forms_.empty()) {
+    TForm* Form = Forms_.back();
+    Guarded([Form] { Form->BeforeDestruction(); });
+    Forms_.pop_back();
+    if (Form == MainForm_) MainForm_ = nullptr;
+    delete Form;
+  }
+  CloseApplicationDisplay();
+}
+
+void TApplication::Terminate() {
+  if (ModalLevel_ == 0) Terminated_ = true;
+}
+
+bool TApplication::CloseEndsProgram(TForm& Form) {
+  if (&Form != MainForm_) return false;
+  Terminate();
+  return true;
+}
+
+TForm* TApplication::FormOfWindow(unsigned long Window) const {
+  for (TForm* Form : Forms_)
+    if (Form->HandleAllocated() && Form->Handle()->Id == Window) return Form;
+  return nullptr;
+}
+
+void TApplication::DispatchEvent(XEvent& Event) {
+  TForm* Form = FormOfWindow(Event.xany.window);
+  if (Form == nullptr) return;
+  Guarded([Form, &Event] {
+    switch (TranslateFormEvent(Form->Handle(), Event)) {
+      case TFormWindowEvent::Paint:
+        Form->DoPaint();
+        break;
+      case TFormWindowEvent::Close:
+        Form->Close();
+        break;
+      case TFormWindowEvent::Nothing:
+        break;
+    }
+  });
+  for (TForm* Each : Forms_) Each->Canvas->ReleaseHandle();
+}
+
+void TApplication::Guarded(const std::function<void()>& Action) {
+  try {
+    Action();
+  } catch (const std::exception& Error) {
+    HandleException(Error);
+  } catch (...) {
+    HandleException(Exception("Unknown error"));
+  }
+}
+
+void TApplication::HandleException(const std::exception& Error) {
+  const std::string Message = WithFullStop(Error.what());
+  Display* Dpy = ApplicationDisplay();
+  if (Dpy == nullptr) {
+    std::fprintf(stderr, "%s%s%s\n", Title_.c_str(), Title_.empty() ? "" : ": ", Message.c_str());
+    return;
+  }
+  const Window Owner =
+      MainForm_ != nullptr && MainForm_->HandleAllocated() ? MainForm_->Handle()->Id : None;
+  ++ModalLevel_;
+  try {
+    ShowErrorBox(Dpy, Owner, Title_, Message, [this](XEvent& Event) { DispatchEvent(Event); });
+  } catch (const std::exception& BoxError) {
+    // The report must not become a second failure; stderr is all that is left.
+    std::fprintf(stderr, "%s: %s (%s)\n", Title_.c_str(), Message.c_str(), BoxError.what());
+  }
+  --ModalLevel_;
+}

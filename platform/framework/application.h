@@ -1,0 +1,76 @@
+// TApplication: the application object. Owns the display connection, creates
+// the forms, runs the message loop and shows the default error report.
+//
+// Needs from the caller: Initialize() first, then CreateForm() for the main
+// form, then Run(). Does not: more than one main form, timers, idle
+// handlers, command-line options.
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/framework/form.h"
+#include "platform/framework/title_rules.h"
+
+union _XEvent;
+
+class TApplication : public TFormOwner {
+ public:
+  // Takes the title from the running executable.
+  TApplication();
+
+  // Connects to the X display. With no display it writes one line to stderr
+  // and ends the process with status 1.
+  void Initialize();
+
+  // Constructs the form, assigns it to Reference, then fires its OnCreate; an
+  // exception escaping OnCreate is reported by HandleException and creation
+  // goes on. The first form created becomes the main form.
+  template <class FormClass>
+  void CreateForm(FormClass*& Reference) {
+    Reference = new FormClass();
+    AddForm(Reference);
+  }
+
+  // Shows the main form and dispatches events until it is closed, then hides
+  // it, fires its OnDestroy and destroys it. Returns when all that is done.
+  void Run();
+
+  // The default error report: the error box with the message.
+  void HandleException(const std::exception& Error);
+
+  // The executable's file name, cut and cased by the title rule.
+  const std::string& Title() const { return Title_; }
+
+  // The first form created; nullptr before.
+  TForm* MainForm() const { return MainForm_; }
+
+  // Ends the message loop after the current event. Ignored while the error
+  // box is open: the program's windows are disabled then, as on the desktop
+  // the program was designed for.
+  void Terminate();
+
+  // Closing the main form ends the program.
+  bool CloseEndsProgram(TForm& Form) override;
+
+ private:
+  void AddForm(TForm* Form);
+  // Hands one event to the form whose window it is for, inside the guard,
+  // then releases every canvas's device context.
+  void DispatchEvent(_XEvent& Event);
+  TForm* FormOfWindow(unsigned long Window) const;
+  // The framework's guard round each handler: whatever escapes Action is
+  // shown by HandleException and the program goes on.
+  void Guarded(const std::function<void()>& Action);
+
+  std::string Title_;
+  TForm* MainForm_ = nullptr;
+  std::vector<TForm*> Forms_;  // in creation order
+  bool Terminated_ = false;
+  int ModalLevel_ = 0;  // error boxes open
+};
+
+extern TApplication* Application;

@@ -1,0 +1,32 @@
+// The default error report's box on X11: a modal dialog with the stop icon,
+// the message and one OK button, run by its own event loop until the user
+// dismisses it (Return, Space, Escape, a click on OK, or the window
+// manager's close).
+//
+// Needs from the caller: an open Display, the final text of the message (the
+// full-stop rule already applied) and a way to hand on the events of the
+// program's other windows. Works with or without a window manager and grabs
+// nothing. Does not: apply any text rule of the application object, or let
+// the other windows take keyboard or mouse input while it is open.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <functional>
+#include <string>
+
+#include "platform/framework/error_box_layout.h"
+
+// Shows the modal error report and returns when the user has dismissed it.
+// Owner: the main form's window or 0 (None); DispatchOther is called for
+// every event of another window while the box is open, so those repaint; the
+// box drops their keyboard and mouse input itself (does not pass it on).
+// DispatchOther should catch what its handlers raise: an exception passing
+// out of it closes the box and leaves ShowErrorBox.
+void ShowErrorBox(Display* Dpy, Window Owner, const std::string& Caption,
+                  const std::string& Message, const std::function<void(XEvent&)>& DispatchOther);
+
+// The layout ShowErrorBox gives this message on this display's default
+// screen, with the same font; the positions are in the box's own
+// coordinates. For tools and tests that need to know where the button is.
+TErrorBoxLayout ErrorBoxLayoutOn(Display* Dpy, const std::string& Message);

@@ -1,0 +1,293 @@
+// The Win32/WGL device-context and rendering-context calls over GLX.
+//
+// Needs from the caller: window handles made by the x11 layer's window code,
+// and one thread. Does not: double
+// buffering, overlays, palettes, sharing contexts, or any drawable other
+// than a form's top-level window.
+#include <GL/glx.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "platform/wgl/wgl.h"
+#include "platform/wgl/pixel_format.h"
+#include "platform/x11/errors.h"
+#include "platform/x11/window.h"
+
+// A device context names a window, not an X window: the window is recreated
+// when its pixel format is set, so the X window is looked up at each use.
+struct HDC__ {
+  HWND Window;
+};
+
+struct HGLRC__ {
+  Display* Dpy;
+  GLXContext Context;
+  int Format;  // the visual id the context was created for
+};
+
+namespace {
+
+thread_local DWORD LastError = 0;
+
+// Live handles, as the system's handle tables: a released or deleted handle
+// is refused instead of being used after it is freed.
+std::vector<std::unique_ptr<HDC__>>& LiveDCs() {
+  static std::vector<std::unique_ptr<HDC__>> dcs;
+  return dcs;
+}
+
+std::vector<std::unique_ptr<HGLRC__>>& LiveContexts() {
+  static std::vector<std::unique_ptr<HGLRC__>> contexts;
+  return contexts;
+}
+
+template <class Record>
+bool IsLive(const std::vector<std::unique_ptr<Record>>& Table, const Record* Handle) {
+  return Handle != nullptr &&
+         std::any_of(Table.begin(), Table.end(), [&](const auto& r) { return r.get() == Handle; });
+}
+
+template <class Record>
+void Forget(std::vector<std::unique_ptr<Record>>& Table, const Record* Handle) {
+  std::erase_if(Table, [&](const auto& r) { return r.get() == Handle; });
+}
+
+// Every failure of this layer is reported here. An X protocol error that the
+// failed call raised wins over our own number, as it says more.
+void Fail(DWORD OwnError, unsigned char XError = 0) {
+  SetLastError(XError != 0 ? XError : OwnError);
+}
+
+// The window behind a device context, or nullptr with the error recorded.
+HWND__* WindowOf(HDC DC) {
+  if (!IsLive(LiveDCs(), DC)) {
+    Fail(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  HWND__* Window = DC->Window;
+  if (Window == nullptr || Window->Dpy == nullptr || Window->Id == 0) {
+    Fail(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+  }
+  return Window;
+}
+
+int ScreenOf(const HWND__& Window) {
+  XWindowAttributes Attributes;
+  if (XGetWindowAttributes(Window.Dpy, Window.Id, &Attributes) == 0) return -1;
+  return XScreenNumberOfScreen(Attributes.screen);
+}
+
+struct VisualList {
+  XVisualInfo* Items = nullptr;
+  int Count = 0;
+  VisualList(const VisualList&) = delete;
+  VisualList& operator=(const VisualList&) = delete;
+  VisualList(Display* Dpy, long Mask, XVisualInfo Template) {
+    Items = XGetVisualInfo(Dpy, Mask, &Template, &Count);
+    if (Items == nullptr) Count = 0;
+  }
+  ~VisualList() {
+    if (Items != nullptr) XFree(Items);
+  }
+  XVisualInfo* begin() const { return Items; }
+  XVisualInfo* end() const { return Items + Count; }
+};
+
+int Config(Display* Dpy, XVisualInfo& Info, int Attribute) {
+  int Value = 0;
+  if (glXGetConfig(Dpy, &Info, Attribute, &Value) != 0) return 0;
+  return Value;
+}
+
+// A screen's visuals as ChooseVisual reads them, each attribute asked of
+// GLX when the rule wants it.
+class TGlxVisuals : public TVisualSource {
+ public:
+  TGlxVisuals(Display* Dpy, const VisualList& Visuals) : Dpy_(Dpy), Visuals_(Visuals) {}
+  int Count() const override { return Visuals_.Count; }
+  unsigned long Id(int I) const override { return Visuals_.Items[I].visualid; }
+  int VisualClass(int I) const override { return Visuals_.Items[I].c_class; }
+  int Read(int I, TVisualAttribute Attribute) override {
+    XVisualInfo& Info = Visuals_.Items[I];
+    switch (Attribute) {
+      case TVisualAttribute::Caveat: {
+        const int Caveat = Config(Dpy_, Info, GLX_VISUAL_CAVEAT_EXT);
+        return Caveat == GLX_SLOW_VISUAL_EXT ? 1 : Caveat == GLX_NON_CONFORMANT_VISUAL_EXT ? 2 : 0;
+      }
+      default:
+        return Config(Dpy_, Info, kGlxAttributes[static_cast<int>(Attribute)]);
+    }
+  }
+
+ private:
+  static constexpr int kGlxAttributes[] = {
+      GLX_DOUBLEBUFFER, GLX_USE_GL,         GLX_RGBA,          GLX_STEREO,
+      GLX_LEVEL,        GLX_VISUAL_CAVEAT_EXT, GLX_RED_SIZE,    GLX_GREEN_SIZE,
+      GLX_BLUE_SIZE,    GLX_BUFFER_SIZE,    GLX_DEPTH_SIZE,    GLX_ALPHA_SIZE,
+      GLX_STENCIL_SIZE, GLX_ACCUM_RED_SIZE, GLX_ACCUM_GREEN_SIZE, GLX_ACCUM_BLUE_SIZE,
+      GLX_ACCUM_ALPHA_SIZE, GLX_AUX_BUFFERS};
+  static_assert(std::size(kGlxAttributes) == static_cast<int>(TVisualAttribute::Count));
+  Display* Dpy_;
+  const VisualList& Visuals_;
+};
+
+}  // namespace
+
+DWORD GetLastError() { return LastError; }
+
+void SetLastError(DWORD Error) { LastError = Error; }
+
+HDC GetDC(HWND Window) {
+  if (Window == nullptr) {
+    Fail(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+  }
+  // A window class without a device context of its own hands out a new
+  // common one on every call.
+  LiveDCs().push_back(std::make_unique<HDC__>(HDC__{Window}));
+  return LiveDCs().back().get();
+}
+
+int ReleaseDC(HWND Window, HDC DC) {
+  if (!IsLive(LiveDCs(), DC) || (Window != nullptr && DC->Window != Window)) return 0;
+  Forget(LiveDCs(), DC);
+  return 1;
+}
+
+int ChoosePixelFormat(HDC DC, const PIXELFORMATDESCRIPTOR* Descriptor) {
+  HWND__* Window = WindowOf(DC);
+  if (Window == nullptr) return 0;
+  if (Descriptor == nullptr) {
+    Fail(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  Display* Dpy = Window->Dpy;
+  TXErrorScope Errors(Dpy);
+  if (!glXQueryExtension(Dpy, nullptr, nullptr)) {
+    Fail(ERROR_NOT_SUPPORTED, Errors.Take());
+    return 0;
+  }
+  const int Screen = ScreenOf(*Window);
+  if (Screen < 0) {
+    Fail(ERROR_INVALID_WINDOW_HANDLE, Errors.Take());
+    return 0;
+  }
+  XVisualInfo Template{};
+  Template.screen = Screen;
+  const VisualList Visuals(Dpy, VisualScreenMask, Template);
+  TGlxVisuals Source(Dpy, Visuals);
+  const int Best = ChooseVisual(*Descriptor, Source);
+  if (Best < 0) {
+    Fail(ERROR_INVALID_PIXEL_FORMAT, Errors.Take());
+    return 0;
+  }
+  return static_cast<int>(Visuals.Items[Best].visualid);
+}
+
+BOOL SetPixelFormat(HDC DC, int Format, const PIXELFORMATDESCRIPTOR*) {
+  HWND__* Window = WindowOf(DC);
+  if (Window == nullptr) return FALSE;
+  // A window's pixel format is set once; setting the same one again is
+  // allowed, as on Windows.
+  if (Window->PixelFormat != 0) {
+    if (Window->PixelFormat == Format) return TRUE;
+    Fail(ERROR_INVALID_PIXEL_FORMAT);
+    return FALSE;
+  }
+  Display* Dpy = Window->Dpy;
+  TXErrorScope Errors(Dpy);
+  const int Screen = Format > 0 ? ScreenOf(*Window) : -1;
+  XVisualInfo Template{};
+  Template.visualid = static_cast<VisualID>(Format);
+  Template.screen = Screen;
+  const VisualList Visuals(Dpy, VisualIDMask | VisualScreenMask, Template);
+  if (Screen < 0 || Visuals.Count == 0 || Config(Dpy, Visuals.Items[0], GLX_USE_GL) == 0) {
+    Fail(ERROR_INVALID_PIXEL_FORMAT);
+    return FALSE;
+  }
+  if (!RecreateFormWindow(Window, Visuals.Items[0].visual, Visuals.Items[0].depth)) {
+    Fail(ERROR_GEN_FAILURE, Errors.Take());
+    return FALSE;
+  }
+  Window->PixelFormat = Format;
+  return TRUE;
+}
+
+HGLRC wglCreateContext(HDC DC) {
+  HWND__* Window = WindowOf(DC);
+  if (Window == nullptr) return nullptr;
+  if (Window->PixelFormat == 0) {
+    Fail(ERROR_INVALID_PIXEL_FORMAT);
+    return nullptr;
+  }
+  Display* Dpy = Window->Dpy;
+  TXErrorScope Errors(Dpy);
+  XVisualInfo Template{};
+  Template.visualid = static_cast<VisualID>(Window->PixelFormat);
+  const VisualList Visuals(Dpy, VisualIDMask, Template);
+  if (Visuals.Count == 0) {
+    Fail(ERROR_INVALID_PIXEL_FORMAT, Errors.Take());
+    return nullptr;
+  }
+  GLXContext Context = glXCreateContext(Dpy, &Visuals.Items[0], nullptr, True);
+  // A refusal can come back as an X error only after the call has returned.
+  const unsigned char XError = Errors.Take();
+  if (Context == nullptr || XError != 0) {
+    if (Context != nullptr) glXDestroyContext(Dpy, Context);
+    Fail(ERROR_GEN_FAILURE, XError);
+    return nullptr;
+  }
+  LiveContexts().push_back(std::make_unique<HGLRC__>(HGLRC__{Dpy, Context, Window->PixelFormat}));
+  return LiveContexts().back().get();
+}
+
+BOOL wglMakeCurrent(HDC DC, HGLRC Context) {
+  if (Context == nullptr) {
+    // Releasing: whatever the device context, the thread's current context
+    // stops being current.
+    Display* Dpy = glXGetCurrentDisplay();
+    if (Dpy == nullptr) return TRUE;
+    TXErrorScope Errors(Dpy);
+    if (!glXMakeCurrent(Dpy, None, nullptr)) {
+      Fail(ERROR_GEN_FAILURE, Errors.Take());
+      return FALSE;
+    }
+    return TRUE;
+  }
+  if (!IsLive(LiveContexts(), Context)) {
+    Fail(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  HWND__* Window = WindowOf(DC);
+  if (Window == nullptr) return FALSE;
+  if (Window->PixelFormat != Context->Format) {
+    Fail(ERROR_INVALID_PIXEL_FORMAT);
+    return FALSE;
+  }
+  TXErrorScope Errors(Window->Dpy);
+  const Bool Made = glXMakeCurrent(Window->Dpy, Window->Id, Context->Context);
+  const unsigned char XError = Errors.Take();
+  if (!Made || XError != 0) {
+    Fail(ERROR_GEN_FAILURE, XError);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL wglDeleteContext(HGLRC Context) {
+  if (!IsLive(LiveContexts(), Context)) {
+    Fail(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  // As on Windows, a context current on this thread stops being current
+  // first; GLX would otherwise keep it alive until then.
+  if (glXGetCurrentContext() == Context->Context) glXMakeCurrent(Context->Dpy, None, nullptr);
+  glXDestroyContext(Context->Dpy, Context->Context);
+  Forget(LiveContexts(), Context);
+  return TRUE;
+}

@@ -1,0 +1,90 @@
+// Stand-ins for the Win32 and WGL calls that give a window its OpenGL
+// rendering context, implemented over GLX (wgl.cpp).
+//
+// Needs from the caller: a window handle from TForm::Handle(), on the thread
+// that owns the display connection. Does not: palettes, sharing between
+// contexts, or drawing to anything but a form's window.
+//
+// A pixel format number is the X visual id of a GLX visual on the window's
+// screen. An X window takes its visual when it is created, so SetPixelFormat
+// binds the chosen visual to the still hidden window by recreating it
+// (RecreateFormWindow); the HWND stays the same, only its X window changes.
+// A device context is a record of its window, read at each use; GetDC hands
+// out a new one on every call, ReleaseDC frees it.
+//
+// Every failure is recorded through SetLastError and read back with
+// GetLastError, like their Windows namesakes. The numbers are Windows' own
+// where one fits, or an X protocol error code caught by the layer's X error
+// handler; see the table below.
+#pragma once
+
+#include "platform/wgl/win_types.h"
+
+struct PIXELFORMATDESCRIPTOR {
+  WORD nSize;
+  WORD nVersion;
+  DWORD dwFlags;
+  BYTE iPixelType;
+  BYTE cColorBits;
+  BYTE cRedBits;
+  BYTE cRedShift;
+  BYTE cGreenBits;
+  BYTE cGreenShift;
+  BYTE cBlueBits;
+  BYTE cBlueShift;
+  BYTE cAlphaBits;
+  BYTE cAlphaShift;
+  BYTE cAccumBits;
+  BYTE cAccumRedBits;
+  BYTE cAccumGreenBits;
+  BYTE cAccumBlueBits;
+  BYTE cAccumAlphaBits;
+  BYTE cDepthBits;
+  BYTE cStencilBits;
+  BYTE cAuxBuffers;
+  BYTE iLayerType;
+  BYTE bReserved;
+  DWORD dwLayerMask;
+  DWORD dwVisibleMask;
+  DWORD dwDamageMask;
+};
+static_assert(sizeof(PIXELFORMATDESCRIPTOR) == 40);
+
+inline constexpr DWORD PFD_DOUBLEBUFFER = 0x01;
+inline constexpr DWORD PFD_DRAW_TO_WINDOW = 0x04;
+inline constexpr DWORD PFD_SUPPORT_OPENGL = 0x20;
+inline constexpr BYTE PFD_TYPE_RGBA = 0;
+inline constexpr BYTE PFD_MAIN_PLANE = 0;
+
+inline constexpr DWORD PFD_STEREO = 0x02;
+inline constexpr DWORD PFD_DOUBLEBUFFER_DONTCARE = 0x40000000;
+inline constexpr DWORD PFD_STEREO_DONTCARE = 0x80000000;
+
+// Error numbers (GetLastError). A call that an X protocol error made fail
+// leaves that error's code instead (1-17 for the core protocol, higher for
+// GLX's own).
+inline constexpr DWORD ERROR_INVALID_HANDLE = 6;         // null, released or deleted handle
+inline constexpr DWORD ERROR_GEN_FAILURE = 31;           // GLX refused without an X error
+inline constexpr DWORD ERROR_NOT_SUPPORTED = 50;         // the display has no GLX
+inline constexpr DWORD ERROR_INVALID_PARAMETER = 87;     // no descriptor
+inline constexpr DWORD ERROR_INVALID_WINDOW_HANDLE = 1400;  // no window, or its X window is gone
+// Format 0 or not a GLX visual, no visual fits the descriptor, a second
+// different format for a window, or a context made for another format.
+inline constexpr DWORD ERROR_INVALID_PIXEL_FORMAT = 2000;
+
+HDC GetDC(HWND Window);
+// Window may be nullptr when the window is already gone.
+int ReleaseDC(HWND Window, HDC DC);
+DWORD GetLastError();
+void SetLastError(DWORD Error);
+
+// The closest visual: type, layer, buffering and stereo must match; then the
+// colour bits nearest the request, the largest depth buffer up to the
+// request, and alpha, stencil, accumulation and aux buffers nearest theirs.
+int ChoosePixelFormat(HDC DC, const PIXELFORMATDESCRIPTOR* Descriptor);
+BOOL SetPixelFormat(HDC DC, int Format, const PIXELFORMATDESCRIPTOR* Descriptor);
+
+HGLRC wglCreateContext(HDC DC);
+// With a null Context, releases the thread's current context, whatever DC.
+BOOL wglMakeCurrent(HDC DC, HGLRC Context);
+BOOL wglDeleteContext(HGLRC Context);

@@ -1,0 +1,186 @@
+// The window-manager conversation of our windows; see properties.h.
+#include "platform/x11/properties.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+
+#include "platform/text/utf8.h"
+#include "platform/x11/errors.h"
+
+namespace {
+
+// Openbox answers in about a millisecond; a manager that lists the request
+// but never answers must not hold up the window for long.
+constexpr std::chrono::milliseconds kFrameExtentsTimeout(500);
+
+void SetTextProperty(Display* Dpy, Window W, Atom Property, Atom Type, const std::string& Text) {
+  XChangeProperty(Dpy, W, Property, Type, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(Text.data()),
+                  static_cast<int>(Text.size()));
+}
+
+struct TPropertyWanted {
+  Window W;
+  Atom Property;
+};
+
+Bool IsPropertyChange(Display*, XEvent* Event, XPointer Argument) {
+  const auto* Wanted = reinterpret_cast<const TPropertyWanted*>(Argument);
+  return Event->type == PropertyNotify && Event->xproperty.window == Wanted->W &&
+         Event->xproperty.atom == Wanted->Property;
+}
+
+}  // namespace
+
+Atom AtomNamed(Display* Dpy, const char* Name) { return XInternAtom(Dpy, Name, False); }
+
+std::vector<long> LongProperty(Display* Dpy, Window W, Atom Property, Atom Type) {
+  TXErrorScope Errors(Dpy);
+  Atom ActualType = None;
+  int Format = 0;
+  unsigned long Count = 0, After = 0;
+  unsigned char* Data = nullptr;
+  std::vector<long> Result;
+  if (XGetWindowProperty(Dpy, W, Property, 0, 4096, False, Type, &ActualType, &Format, &Count,
+                         &After, &Data) == Success &&
+      Data != nullptr && ActualType == Type && Format == 32) {
+    const long* Items = reinterpret_cast<const long*>(Data);
+    Result.assign(Items, Items + Count);
+  }
+  if (Data != nullptr) XFree(Data);
+  Errors.Take();  // a window that is gone has no properties: that is the answer
+  return Result;
+}
+
+void SetLongProperty(Display* Dpy, Window W, const char* Property, Atom Type,
+                     const std::vector<long>& Items) {
+  XChangeProperty(Dpy, W, AtomNamed(Dpy, Property), Type, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(Items.data()),
+                  static_cast<int>(Items.size()));
+}
+
+bool WindowManagerRuns(Display* Dpy) {
+  const Atom Check = AtomNamed(Dpy, "_NET_SUPPORTING_WM_CHECK");
+  const auto Announced = LongProperty(Dpy, DefaultRootWindow(Dpy), Check, XA_WINDOW);
+  if (Announced.empty()) return false;
+  const auto Self = LongProperty(Dpy, static_cast<Window>(Announced[0]), Check, XA_WINDOW);
+  return !Self.empty() && Self[0] == Announced[0];
+}
+
+bool WindowManagerSupports(Display* Dpy, Atom Feature) {
+  // _NET_SUPPORTED is a dead manager's unless one runs.
+  if (!WindowManagerRuns(Dpy)) return false;
+  const auto Supported =
+      LongProperty(Dpy, DefaultRootWindow(Dpy), AtomNamed(Dpy, "_NET_SUPPORTED"), XA_ATOM);
+  return std::find(Supported.begin(), Supported.end(), static_cast<long>(Feature)) !=
+         Supported.end();
+}
+
+std::optional<TFrameExtents> FrameExtentsOf(Display* Dpy, Window W) {
+  const auto Items = LongProperty(Dpy, W, AtomNamed(Dpy, "_NET_FRAME_EXTENTS"), XA_CARDINAL);
+  if (Items.size() != 4) return std::nullopt;
+  const auto Sane = [](long V) { return static_cast<int>(std::clamp(V, 0L, 1000L)); };
+  return TFrameExtents{Sane(Items[0]), Sane(Items[1]), Sane(Items[2]), Sane(Items[3])};
+}
+
+std::optional<TFrameExtents> RequestFrameExtents(Display* Dpy, Window W) {
+  const Atom Request = AtomNamed(Dpy, "_NET_REQUEST_FRAME_EXTENTS");
+  if (!WindowManagerSupports(Dpy, Request)) return std::nullopt;
+
+  XEvent Message{};
+  Message.xclient.type = ClientMessage;
+  Message.xclient.window = W;
+  Message.xclient.message_type = Request;
+  Message.xclient.format = 32;
+  XSendEvent(Dpy, DefaultRootWindow(Dpy), False, SubstructureRedirectMask | SubstructureNotifyMask,
+             &Message);
+  XFlush(Dpy);
+
+  // Only the answer is taken from the queue; everything else stays for the
+  // caller's event loop.
+  TPropertyWanted Wanted{W, AtomNamed(Dpy, "_NET_FRAME_EXTENTS")};
+  const auto Deadline = std::chrono::steady_clock::now() + kFrameExtentsTimeout;
+  XEvent Answer;
+  while (!XCheckIfEvent(Dpy, &Answer, IsPropertyChange, reinterpret_cast<XPointer>(&Wanted))) {
+    const auto Left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        Deadline - std::chrono::steady_clock::now());
+    if (Left.count() <= 0) break;
+    pollfd Connection{ConnectionNumber(Dpy), POLLIN, 0};
+    poll(&Connection, 1, static_cast<int>(Left.count()));
+  }
+  return FrameExtentsOf(Dpy, W);
+}
+
+void SetTitle(Display* Dpy, Window W, const std::string& Caption) {
+  const Atom Utf8 = AtomNamed(Dpy, "UTF8_STRING");
+  const std::string Text = ValidUtf8(Caption);
+  SetTextProperty(Dpy, W, AtomNamed(Dpy, "_NET_WM_NAME"), Utf8, Text);
+  SetTextProperty(Dpy, W, AtomNamed(Dpy, "_NET_WM_ICON_NAME"), Utf8, Text);
+  const bool Fits = FitsLatin1(Text);
+  const Atom Type = Fits ? XA_STRING : Utf8;
+  const std::string Name = Fits ? Latin1Of(Text) : Text;
+  SetTextProperty(Dpy, W, XA_WM_NAME, Type, Name);
+  SetTextProperty(Dpy, W, XA_WM_ICON_NAME, Type, Name);
+}
+
+void SetSizeHints(Display* Dpy, Window W, const TSizeHints& Size) {
+  std::unique_ptr<XSizeHints, int (*)(void*)> Hints(XAllocSizeHints(), XFree);
+  if (!Hints) return;
+  Hints->flags = USPosition | PPosition | USSize | PSize | PWinGravity;
+  Hints->x = Size.X;
+  Hints->y = Size.Y;
+  Hints->width = Size.Width;
+  Hints->height = Size.Height;
+  Hints->win_gravity = NorthWestGravity;
+  if (Size.Fixed) {
+    Hints->flags |= PMinSize | PMaxSize;
+    Hints->min_width = Hints->max_width = Size.Width;
+    Hints->min_height = Hints->max_height = Size.Height;
+  }
+  XSetWMNormalHints(Dpy, W, Hints.get());
+}
+
+void SetWMHints(Display* Dpy, Window W) {
+  std::unique_ptr<XWMHints, int (*)(void*)> Hints(XAllocWMHints(), XFree);
+  if (!Hints) return;
+  Hints->flags = InputHint | StateHint;
+  Hints->input = True;
+  Hints->initial_state = NormalState;
+  XSetWMHints(Dpy, W, Hints.get());
+}
+
+void SetClassHint(Display* Dpy, Window W, const std::string& Instance, const std::string& Class) {
+  XClassHint Hint{const_cast<char*>(Instance.c_str()), const_cast<char*>(Class.c_str())};
+  XSetClassHint(Dpy, W, &Hint);
+}
+
+unsigned long PixelOf(Display* Dpy, Visual* Vis, Colormap Cmap, std::uint32_t Rgb,
+                      bool* Allocated) {
+  if (Allocated != nullptr) *Allocated = false;
+  const unsigned long Red = Rgb >> 16 & 0xFF, Green = Rgb >> 8 & 0xFF, Blue = Rgb & 0xFF;
+  if (Vis->c_class == TrueColor) {
+    auto Place = [](unsigned long Value, unsigned long Mask) -> unsigned long {
+      if (Mask == 0) return 0;
+      const int Shift = __builtin_ctzl(Mask);
+      const unsigned long Max = Mask >> Shift;
+      return (Value * Max + 127) / 255 << Shift;
+    };
+    return Place(Red, Vis->red_mask) | Place(Green, Vis->green_mask) | Place(Blue, Vis->blue_mask);
+  }
+  XColor Wanted{};
+  Wanted.red = static_cast<unsigned short>(Red * 257);
+  Wanted.green = static_cast<unsigned short>(Green * 257);
+  Wanted.blue = static_cast<unsigned short>(Blue * 257);
+  Wanted.flags = DoRed | DoGreen | DoBlue;
+  if (XAllocColor(Dpy, Cmap, &Wanted)) {
+    if (Allocated != nullptr) *Allocated = true;
+    return Wanted.pixel;
+  }
+  const int Screen = DefaultScreen(Dpy);
+  return Red + Green + Blue >= 3 * 128 ? WhitePixel(Dpy, Screen) : BlackPixel(Dpy, Screen);
+}

@@ -1,0 +1,70 @@
+// Internal to platform/: what our top-level windows tell the window manager
+// and ask of it, each rule in one place: reading 32-bit properties, whether
+// a window manager runs and what it offers, the frame-extents request and
+// its wait, the title in both encodings, the hints, and a colour's pixel.
+//
+// Needs from the caller: an open Display, one thread. Does not: create
+// windows or handle their events (window.cpp and the error box do).
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+Atom AtomNamed(Display* Dpy, const char* Name);
+
+// The 32-bit items of a property, or nothing when it is unset, of another
+// type, or the window is gone (the BadWindow is the answer, not a fault).
+std::vector<long> LongProperty(Display* Dpy, Window W, Atom Property, Atom Type);
+void SetLongProperty(Display* Dpy, Window W, const char* Property, Atom Type,
+                     const std::vector<long>& Items);
+
+// Whether an EWMH window manager runs: its check window names itself (a
+// stale id left by one that has gone does not).
+bool WindowManagerRuns(Display* Dpy);
+// Whether a running EWMH window manager lists Feature in _NET_SUPPORTED.
+bool WindowManagerSupports(Display* Dpy, Atom Feature);
+
+struct TFrameExtents {
+  int Left = 0, Right = 0, Top = 0, Bottom = 0;
+  bool operator==(const TFrameExtents&) const = default;
+};
+
+// The frame the window manager has put, or will put, round W
+// (_NET_FRAME_EXTENTS, each side kept within 0..1000); nothing when unset.
+std::optional<TFrameExtents> FrameExtentsOf(Display* Dpy, Window W);
+// Asks the window manager how large a frame it will put round W, as it is
+// now hinted, before W is mapped, and waits up to half a second for the
+// answer. Asked only of a manager that lists _NET_REQUEST_FRAME_EXTENTS;
+// nothing without one, or when it does not answer in time.
+std::optional<TFrameExtents> RequestFrameExtents(Display* Dpy, Window W);
+
+// The caption as WM_NAME, WM_ICON_NAME, _NET_WM_NAME and _NET_WM_ICON_NAME.
+// The last two are UTF-8; WM_NAME and WM_ICON_NAME are Latin-1 (STRING) by
+// their definition, and UTF8_STRING, which window managers read as well,
+// when the caption has a character Latin-1 cannot hold. Ill-formed UTF-8 is
+// replaced as the text layer replaces it.
+void SetTitle(Display* Dpy, Window W, const std::string& Caption);
+
+// Position and size as the window manager reads them: the frame's outer
+// corner at X, Y (north-west gravity), the client size given; Fixed forbids
+// resizing.
+struct TSizeHints {
+  int X = 0, Y = 0, Width = 0, Height = 0;
+  bool Fixed = false;
+};
+void SetSizeHints(Display* Dpy, Window W, const TSizeHints& Size);
+// Takes the keyboard when the manager gives it, starts in the normal state.
+void SetWMHints(Display* Dpy, Window W);
+// WM_CLASS.
+void SetClassHint(Display* Dpy, Window W, const std::string& Instance, const std::string& Class);
+
+// The pixel value of Rgb (0xRRGGBB) in the visual: computed from the masks
+// on a TrueColor visual (each channel rounded to its width), allocated from
+// Cmap on any other, where Allocated then says the caller must free it;
+// black or white, whichever is nearer, when the colormap is full.
+unsigned long PixelOf(Display* Dpy, Visual* Vis, Colormap Cmap, std::uint32_t Rgb,
+                      bool* Allocated = nullptr);

@@ -1,0 +1,247 @@
+// Our top-level X windows: creation with every property a window manager
+// reads, the frame-size negotiation that makes the outer size the one asked
+// for, recreation with another visual, showing and hiding, and the
+// translation of their X events into paint and close.
+//
+// Needs from the caller: ApplicationDisplay() open (TApplication::Initialize
+// does it), one thread. Does not:
+// child windows, input, or painting beyond the background erase.
+#include "platform/x11/window.h"
+
+#include <X11/Xatom.h>
+#include <errno.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/x11/display.h"
+#include "platform/x11/errors.h"
+#include "platform/x11/properties.h"
+
+namespace {
+
+constexpr long kEventMask = ExposureMask | StructureNotifyMask | PropertyChangeMask;
+constexpr long kIconicState = 3;  // WM_STATE's state field (ICCCM 4.1.3.1)
+
+// WM_CLASS of a window that names none: the executable's name, and the
+// same capitalised, as Xt names an application's class.
+std::pair<std::string, std::string> ClassOf(const TWindowLook& Look) {
+  std::string Instance = Look.Instance.empty() ? program_invocation_short_name : Look.Instance;
+  std::string Class = Look.Class;
+  if (Class.empty()) {
+    Class = Instance;
+    if (!Class.empty() && Class[0] >= 'a' && Class[0] <= 'z') Class[0] = static_cast<char>(Class[0] - 'a' + 'A');
+  }
+  return {Instance, Class};
+}
+
+void SetWindowProperties(Display* Dpy, Window W, const TWindowLook& Look, int ClientWidth,
+                         int ClientHeight) {
+  SetTitle(Dpy, W, Look.Caption);
+  const auto [Instance, Class] = ClassOf(Look);
+  SetClassHint(Dpy, W, Instance, Class);
+  SetSizeHints(Dpy, W, {Look.Left, Look.Top, ClientWidth, ClientHeight});
+  SetWMHints(Dpy, W);
+
+  std::array<Atom, 2> Protocols = {AtomNamed(Dpy, "WM_DELETE_WINDOW"), AtomNamed(Dpy, "_NET_WM_PING")};
+  XSetWMProtocols(Dpy, W, Protocols.data(), static_cast<int>(Protocols.size()));
+
+  // _NET_WM_PID is only meaningful with the machine it belongs to.
+  char Host[256] = {};
+  if (gethostname(Host, sizeof Host - 1) == 0) {
+    XChangeProperty(Dpy, W, XA_WM_CLIENT_MACHINE, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(Host), static_cast<int>(std::strlen(Host)));
+    SetLongProperty(Dpy, W, "_NET_WM_PID", XA_CARDINAL, {static_cast<long>(getpid())});
+  }
+  SetLongProperty(Dpy, W, "_NET_WM_WINDOW_TYPE", XA_ATOM,
+                  {static_cast<long>(AtomNamed(Dpy, "_NET_WM_WINDOW_TYPE_NORMAL"))});
+
+  if (!Look.Icon.empty())
+    XChangeProperty(Dpy, W, AtomNamed(Dpy, "_NET_WM_ICON"), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(Look.Icon.data()),
+                    static_cast<int>(Look.Icon.size()));
+}
+
+// A new hidden top-level window with every property set; 0 (or an X error
+// pending) when the server refuses.
+Window MakeWindow(Display* Dpy, Visual* Vis, int Depth, Colormap Cmap, const TWindowLook& Look,
+                  int ClientWidth, int ClientHeight) {
+  XSetWindowAttributes Attributes{};
+  Attributes.background_pixel = PixelOf(Dpy, Vis, Cmap, Look.Colour);
+  Attributes.border_pixel = 0;  // needed whenever the visual differs from the root's
+  Attributes.colormap = Cmap;
+  // A window grown by the user keeps what it shows and is exposed only where
+  // it grew, as a window class without redraw-on-resize behaves.
+  Attributes.bit_gravity = NorthWestGravity;
+  Attributes.event_mask = kEventMask;
+  const Window W = XCreateWindow(
+      Dpy, DefaultRootWindow(Dpy), Look.Left, Look.Top, static_cast<unsigned>(ClientWidth),
+      static_cast<unsigned>(ClientHeight), 0, Depth, InputOutput, Vis,
+      CWBackPixel | CWBorderPixel | CWColormap | CWBitGravity | CWEventMask, &Attributes);
+  if (W != 0) SetWindowProperties(Dpy, W, Look, ClientWidth, ClientHeight);
+  return W;
+}
+
+}  // namespace
+
+HWND__* CreateFormWindow(const TWindowLook& Look) {
+  Display* Dpy = ApplicationDisplay();
+  if (Dpy == nullptr) return nullptr;
+  const int Screen = DefaultScreen(Dpy);
+  auto Record = std::make_unique<HWND__>();
+  Record->Dpy = Dpy;
+  Record->Vis = DefaultVisual(Dpy, Screen);
+  Record->Depth = DefaultDepth(Dpy, Screen);
+  Record->Cmap = DefaultColormap(Dpy, Screen);
+  Record->Look = Look;
+  // Without a window manager there is no frame: the outer size is the
+  // client's.
+  Record->ClientWidth = std::max(1, Look.Width);
+  Record->ClientHeight = std::max(1, Look.Height);
+
+  {
+    TXErrorScope Errors(Dpy);
+    Record->Id = MakeWindow(Dpy, Record->Vis, Record->Depth, Record->Cmap, Look,
+                            Record->ClientWidth, Record->ClientHeight);
+    if (Record->Id == 0 || Errors.Take() != 0) {
+      if (Record->Id != 0) XDestroyWindow(Dpy, Record->Id);
+      Errors.Take();
+      return nullptr;
+    }
+  }
+  // The hints are all set now, so the manager reports the frame it will
+  // really use.
+  if (const auto Frame = RequestFrameExtents(Dpy, Record->Id)) {
+    Record->ClientWidth = std::max(1, Look.Width - Frame->Left - Frame->Right);
+    Record->ClientHeight = std::max(1, Look.Height - Frame->Top - Frame->Bottom);
+    XResizeWindow(Dpy, Record->Id, static_cast<unsigned>(Record->ClientWidth),
+                  static_cast<unsigned>(Record->ClientHeight));
+    SetSizeHints(Dpy, Record->Id, {Look.Left, Look.Top, Record->ClientWidth, Record->ClientHeight});
+  }
+  XFlush(Dpy);
+  return Record.release();
+}
+
+bool RecreateFormWindow(HWND__* Window, Visual* Vis, int Depth) {
+  if (Window == nullptr || Window->Dpy == nullptr || Window->Id == 0 || Vis == nullptr)
+    return false;
+  Display* Dpy = Window->Dpy;
+  const int Screen = DefaultScreen(Dpy);
+  const bool Shared = Vis == DefaultVisual(Dpy, Screen);
+  // A window of another visual needs a colormap of that visual.
+  const Colormap Cmap =
+      Shared ? DefaultColormap(Dpy, Screen) : XCreateColormap(Dpy, DefaultRootWindow(Dpy), Vis, AllocNone);
+  TXErrorScope Errors(Dpy);
+  const ::Window New = MakeWindow(Dpy, Vis, Depth, Cmap, Window->Look, Window->ClientWidth,
+                                  Window->ClientHeight);
+  // The error, if any, is left to the caller's scope to report.
+  if (New == 0 || Errors.Peek() != 0) {
+    if (New != 0) XDestroyWindow(Dpy, New);
+    if (!Shared) XFreeColormap(Dpy, Cmap);
+    XSync(Dpy, False);
+    return false;
+  }
+  const bool WasMapped = Window->Mapped;
+  XDestroyWindow(Dpy, Window->Id);
+  if (Window->OwnsColormap) XFreeColormap(Dpy, Window->Cmap);
+  Window->Id = New;
+  Window->Vis = Vis;
+  Window->Depth = Depth;
+  Window->Cmap = Cmap;
+  Window->OwnsColormap = !Shared;
+  Window->Mapped = false;
+  Window->Iconic = false;
+  if (WasMapped) ShowFormWindow(Window);
+  XFlush(Dpy);
+  return true;
+}
+
+void DestroyFormWindow(HWND__* Window) {
+  if (Window == nullptr) return;
+  if (Window->Dpy != nullptr) {
+    if (Window->Id != 0) XDestroyWindow(Window->Dpy, Window->Id);
+    if (Window->OwnsColormap) XFreeColormap(Window->Dpy, Window->Cmap);
+    XFlush(Window->Dpy);
+  }
+  delete Window;
+}
+
+void ShowFormWindow(HWND__* Window) {
+  if (Window == nullptr || Window->Dpy == nullptr || Window->Id == 0) return;
+  XMapRaised(Window->Dpy, Window->Id);
+  XFlush(Window->Dpy);
+}
+
+void HideFormWindow(HWND__* Window) {
+  if (Window == nullptr || Window->Dpy == nullptr || Window->Id == 0) return;
+  Display* Dpy = Window->Dpy;
+  XUnmapWindow(Dpy, Window->Id);
+  // Withdrawing a top-level window also tells the manager through the root
+  // (ICCCM 4.1.4), in case the window never got as far as being mapped.
+  XEvent Unmap{};
+  Unmap.xunmap.type = UnmapNotify;
+  Unmap.xunmap.event = DefaultRootWindow(Dpy);
+  Unmap.xunmap.window = Window->Id;
+  Unmap.xunmap.from_configure = False;
+  XSendEvent(Dpy, DefaultRootWindow(Dpy), False, SubstructureRedirectMask | SubstructureNotifyMask,
+             &Unmap);
+  XSync(Dpy, False);
+  Window->Mapped = false;
+}
+
+TFormWindowEvent TranslateFormEvent(HWND__* Window, const XEvent& Event) {
+  if (Window == nullptr || Window->Dpy == nullptr || Window->Id == 0) return TFormWindowEvent::Nothing;
+  Display* Dpy = Window->Dpy;
+  switch (Event.type) {
+    case Expose: {
+      const XExposeEvent& Area = Event.xexpose;
+      XClearArea(Dpy, Window->Id, Area.x, Area.y, static_cast<unsigned>(Area.width),
+                 static_cast<unsigned>(Area.height), False);
+      // One paint for the whole series; none for an iconified window.
+      if (Area.count == 0 && Window->Mapped && !Window->Iconic) return TFormWindowEvent::Paint;
+      return TFormWindowEvent::Nothing;
+    }
+    case MapNotify:
+      Window->Mapped = true;
+      return TFormWindowEvent::Nothing;
+    case UnmapNotify:
+      Window->Mapped = false;
+      return TFormWindowEvent::Nothing;
+    case PropertyNotify:
+      if (Event.xproperty.atom == AtomNamed(Dpy, "WM_STATE")) {
+        const Atom State = AtomNamed(Dpy, "WM_STATE");
+        const auto Items = LongProperty(Dpy, Window->Id, State, State);
+        Window->Iconic = !Items.empty() && Items[0] == kIconicState;
+      }
+      return TFormWindowEvent::Nothing;
+    case ClientMessage: {
+      const XClientMessageEvent& Message = Event.xclient;
+      if (Message.message_type != AtomNamed(Dpy, "WM_PROTOCOLS") || Message.format != 32)
+        return TFormWindowEvent::Nothing;
+      const Atom Protocol = static_cast<Atom>(Message.data.l[0]);
+      if (Protocol == AtomNamed(Dpy, "WM_DELETE_WINDOW")) return TFormWindowEvent::Close;
+      if (Protocol == AtomNamed(Dpy, "_NET_WM_PING")) {
+        // Answered to the root, which shows the manager we are alive.
+        XEvent Pong = Event;
+        Pong.xclient.window = DefaultRootWindow(Dpy);
+        XSendEvent(Dpy, DefaultRootWindow(Dpy), False,
+                   SubstructureRedirectMask | SubstructureNotifyMask, &Pong);
+        XFlush(Dpy);
+      }
+      return TFormWindowEvent::Nothing;
+    }
+    case DestroyNotify:
+      if (Event.xdestroywindow.window != Window->Id) return TFormWindowEvent::Nothing;
+      // Gone from under us: nothing is left to show, so the form closes.
+      Window->Id = 0;
+      Window->Mapped = false;
+      return TFormWindowEvent::Close;
+    default:
+      return TFormWindowEvent::Nothing;
+  }
+}

@@ -1,0 +1,72 @@
+// Internal to platform/: the X11 record behind a form's HWND, shared by the
+// window code (window.cpp), the WGL stand-ins and the framework's forms.
+//
+// An X window takes its visual when it is created, so SetPixelFormat binds a
+// visual by recreating the still hidden window with it (RecreateFormWindow);
+// the HWND stays the same record, only Id changes. The record keeps what the
+// window shows (TWindowLook) for that, so it needs nothing of the form.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// What a top-level window shows and tells the window manager, fixed when it
+// is created.
+struct TWindowLook {
+  std::string Caption;  // UTF-8
+  int Left = 0;         // the frame's outer corner
+  int Top = 0;
+  int Width = 1;        // the frame's outer size
+  int Height = 1;
+  std::uint32_t Colour = 0xFFFFFF;  // the background, 0xRRGGBB
+  // WM_CLASS; empty: the executable's name, and that name capitalised.
+  std::string Instance;
+  std::string Class;
+  // _NET_WM_ICON's items (width, height, pixels, per size); none when empty.
+  std::vector<unsigned long> Icon;
+};
+
+// The handle types name this record (win_types.h declares HWND as a pointer
+// to it); the x11 layer itself knows nothing of Win32.
+struct HWND__ {
+  Display* Dpy = nullptr;
+  Window Id = 0;
+  Visual* Vis = nullptr;
+  int Depth = 0;
+  Colormap Cmap = 0;
+  TWindowLook Look;
+  int PixelFormat = 0;  // 0 until SetPixelFormat binds one
+
+  // Kept by window.cpp.
+  bool OwnsColormap = false;  // Cmap was made for Vis and goes with the window
+  int ClientWidth = 0;        // the client size that, with the window manager's
+  int ClientHeight = 0;       // frame round it, gives the outer size asked for
+  bool Mapped = false;        // as the server last reported
+  bool Iconic = false;        // WM_STATE says the window manager iconified it
+};
+
+// Creates a top-level window, hidden, with the default visual, on the
+// application's display; nullptr when there is none or the server refuses.
+HWND__* CreateFormWindow(const TWindowLook& Look);
+// Replaces a hidden window by one of the given visual, with the same
+// properties (caption, class, hints, icon, background, placement).
+bool RecreateFormWindow(HWND__* Window, Visual* Vis, int Depth);
+// Destroys the X window and frees the record.
+void DestroyFormWindow(HWND__* Window);
+
+// Maps the window; the window manager (if any) puts its frame round it.
+void ShowFormWindow(HWND__* Window);
+// Withdraws the window and waits until the server has unmapped it.
+void HideFormWindow(HWND__* Window);
+
+enum class TFormWindowEvent { Nothing, Paint, Close };
+
+// Handles one event for the window: erases each exposed area in the
+// window's colour, keeps Mapped and Iconic, answers the window manager's pings. Says
+// Paint at the end of an expose series while the window is shown and not
+// iconified, and Close when the window manager asks to close the window or
+// the window has been destroyed from outside.
+TFormWindowEvent TranslateFormEvent(HWND__* Window, const XEvent& Event);

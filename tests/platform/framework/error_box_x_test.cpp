@@ -1,0 +1,422 @@
+// The error box on a real X server (Xvfb), with openbox and without a window
+// manager, driven the way a user drives it: keys through XTEST, clicks with
+// the pointer, the window manager's close. The box runs inside
+// errorbox_demo, which reports what cannot be seen from outside.
+// GoogleTest before Xlib: Xlib's None macro breaks GoogleTest's own None.
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "harness/x_session.h"
+
+namespace {
+
+using xtest::Milliseconds;
+using harness::Process;
+using xtest::XSession;
+
+// Hang guards, not speed goals.
+constexpr Milliseconds Patience{15000};
+
+const std::string PaintError = "Error in Paint\rinvalid value.";
+const char* const DoneWindow = "errorbox demo done";
+
+struct DemoLayout {
+  int Width = 0, Height = 0;
+  int ButtonX = 0, ButtonY = 0;  // centre, in the box
+  int IconX = 0, IconY = 0, IconSize = 0;
+  int TextX = 0, TextY = 0, TextWidth = 0, TextHeight = 0;
+  int Lines = 0;
+};
+
+std::string Hex(Window W) {
+  char Text[32];
+  std::snprintf(Text, sizeof Text, "0x%lx", W);
+  return Text;
+}
+
+bool Contains(const std::string& Text, const std::string& Part) {
+  return Text.find(Part) != std::string::npos;
+}
+
+// Runs a helper tool (xdotool, ...) on the session and waits for it.
+void Tool(const XSession& Session, const std::vector<std::string>& Argv) {
+  auto P = Session.Start(Argv);
+  ASSERT_EQ(P->WaitForExit(Patience), 0) << Argv[0] << " " << Argv[1] << ": " << P->Stderr();
+}
+
+// One errorbox_demo with its box on the screen.
+class BoxRun {
+ public:
+  BoxRun(const XSession& Session, std::string Caption, const std::string& Message,
+         std::vector<std::string> Extra = {}, Process::EnvChanges Env = {})
+      : Session_(Session), Caption_(std::move(Caption)) {
+    std::vector<std::string> Argv = {ERRORBOX_DEMO, Caption_, Message};
+    Argv.insert(Argv.end(), Extra.begin(), Extra.end());
+    // Read only by sanitizer builds.
+    Env.push_back({"LSAN_OPTIONS", "suppressions=" ERRORBOX_LSAN_SUPPRESSIONS});
+    Demo = Session.Start(Argv, std::move(Env));
+  }
+
+  // Waits for the box and reads what the demo told about it.
+  void Open(bool WithOwner = false) {
+    ASSERT_TRUE(xtest::WaitUntil(
+        [&] {
+          const std::string Out = Demo->Stdout();
+          return Contains(Out, "layout") && (!WithOwner || Contains(Out, "owner "));
+        },
+        Patience))
+        << Demo->Stderr();
+    std::istringstream Out(Demo->Stdout());
+    std::string Word;
+    Out >> Word >> Layout.Width >> Layout.Height >> Word >> Layout.ButtonX >> Layout.ButtonY >>
+        Word >> Layout.IconX >> Layout.IconY >> Layout.IconSize >> Word >> Layout.TextX >>
+        Layout.TextY >> Layout.TextWidth >> Layout.TextHeight >> Word >> Layout.Lines;
+    ASSERT_GT(Layout.Width, 0) << Demo->Stdout();
+    if (WithOwner) {
+      std::string Id;
+      Out >> Word >> Id;
+      ASSERT_EQ(Word, "owner");
+      Owner = std::stoul(Id, nullptr, 16);
+    }
+    Box = xtest::WaitForWindow(Dpy(), Caption_, Patience);
+    ASSERT_NE(Box, 0u) << "no window captioned " << Caption_ << "\n" << Demo->Stderr();
+  }
+
+  // The box is where the keyboard goes, so keys typed now reach it.
+  void WaitForFocus() const {
+    const bool Focused = xtest::WaitUntil(
+        [&] {
+          Window Focus = None;
+          int Revert = 0;
+          XGetInputFocus(Dpy(), &Focus, &Revert);
+          return Focus == Box;
+        },
+        Patience);
+    ASSERT_TRUE(Focused) << "the box never had the keyboard focus";
+  }
+
+  // After a dismissal: the box has returned and its window is gone while the
+  // program still runs.
+  void WaitUntilReturned() {
+    const bool Returned =
+        xtest::WaitUntil([&] { return !xtest::FindWindows(Dpy(), DoneWindow).empty(); }, Patience);
+    ASSERT_TRUE(Returned) << "the box did not return\n" << Demo->Stdout() << Demo->Stderr();
+    EXPECT_TRUE(xtest::FindWindows(Dpy(), Caption_).empty()) << "the box window still exists";
+  }
+
+  // Ends the program after the box has returned: it exits normally, having
+  // seen no X error and no event left over from the box. Returns what the
+  // demo wrote.
+  std::string Close() {
+    for (Window Done : xtest::FindWindows(Dpy(), DoneWindow)) xtest::SendDeleteWindow(Dpy(), Done);
+    EXPECT_EQ(Demo->WaitForExit(Patience), 0) << Demo->Stderr();
+    const std::string Out = Demo->Stdout();
+    EXPECT_TRUE(Contains(Out, "returned\nerrors 0\n")) << Out << Demo->Stderr();
+    EXPECT_FALSE(Contains(Out, "stray")) << Out;
+    return Out;
+  }
+
+  std::string Finish() {
+    WaitUntilReturned();
+    if (::testing::Test::HasFatalFailure()) return Demo->Stdout();
+    return Close();
+  }
+
+  Display* Dpy() const { return Session_.Connection(); }
+
+  std::unique_ptr<Process> Demo;
+  DemoLayout Layout;
+  Window Box = 0;
+  Window Owner = 0;
+
+ private:
+  const XSession& Session_;
+  std::string Caption_;
+};
+
+int Red(std::uint32_t C) { return static_cast<int>(C >> 16 & 0xFF); }
+int Green(std::uint32_t C) { return static_cast<int>(C >> 8 & 0xFF); }
+int Blue(std::uint32_t C) { return static_cast<int>(C & 0xFF); }
+
+// Pixels in the area that satisfy Test.
+int CountWhere(const xtest::Image& Picture, xtest::Rect Area,
+               const std::function<bool(std::uint32_t)>& Test) {
+  int N = 0;
+  for (int Y = std::max(0, Area.Y); Y < std::min(Picture.Height, Area.Y + Area.Height); ++Y) {
+    for (int X = std::max(0, Area.X); X < std::min(Picture.Width, Area.X + Area.Width); ++X) {
+      N += Test(Picture.At(X, Y));
+    }
+  }
+  return N;
+}
+
+bool IsRed(std::uint32_t C) { return Red(C) > 150 && Green(C) < 80 && Blue(C) < 80; }
+bool IsDark(std::uint32_t C) { return Red(C) < 100 && Green(C) < 100 && Blue(C) < 100; }
+
+// Frames, positions and text drawn as the user would see them.
+void ExpectLooksLikeTheBox(const BoxRun& Run, const xtest::Image& Picture) {
+  const DemoLayout& L = Run.Layout;
+  ASSERT_EQ(Picture.Width, L.Width);
+  ASSERT_EQ(Picture.Height, L.Height);
+  // Light grey all round the contents.
+  EXPECT_EQ(Picture.At(2, 2), 0xF0F0F0u);
+  EXPECT_EQ(Picture.At(L.Width - 3, L.Height - 3), 0xF0F0F0u);
+  // The stop icon: mostly red, with the white cross in its middle.
+  const xtest::Rect Icon{L.IconX, L.IconY, L.IconSize, L.IconSize};
+  EXPECT_GT(CountWhere(Picture, Icon, IsRed), L.IconSize * L.IconSize * 2 / 5);
+  EXPECT_EQ(Picture.At(L.IconX + L.IconSize / 2, L.IconY + L.IconSize / 2), 0xFFFFFFu);
+  // Every line of the message shows dark text, and nothing is drawn below.
+  const int LineHeight = L.TextHeight / L.Lines;
+  for (int Line = 0; Line < L.Lines; ++Line) {
+    const xtest::Rect Band{L.TextX, L.TextY + Line * LineHeight, L.TextWidth, LineHeight};
+    EXPECT_GT(CountWhere(Picture, Band, IsDark), 20) << "line " << Line;
+  }
+  // The focused OK button: a blue frame twice as wide as an unfocused
+  // one's, and its dark label.
+  const xtest::Rect Button{L.ButtonX - 44, L.ButtonY - 13, 88, 26};
+  EXPECT_GT(Picture.Count(0x0078D7, Button), 2 * (88 + 26)) << "no focus frame";
+  EXPECT_GT(CountWhere(Picture, {L.ButtonX - 12, L.ButtonY - 8, 24, 16}, IsDark), 10);
+}
+
+// The box draws its focus mark when its FocusIn arrives, a moment after the
+// server has moved the focus: the picture is taken once the mark shows.
+xtest::Image CaptureFocused(const BoxRun& Run) {
+  xtest::Image Picture;
+  const xtest::Rect Button{Run.Layout.ButtonX - 44, Run.Layout.ButtonY - 13, 88, 26};
+  xtest::WaitUntil(
+      [&] {
+        Picture = xtest::Capture(Run.Dpy(), Run.Box);
+        return Picture.Width > 0 && Picture.Count(0x0078D7, Button) > 2 * (88 + 26);
+      },
+      Patience);
+  return Picture;
+}
+
+// --- With openbox --------------------------------------------------------
+
+class WithWindowManager : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { Session_ = new XSession({.WindowManager = true, .ServerArgs = {}}); }
+  static void TearDownTestSuite() {
+    delete Session_;
+    Session_ = nullptr;
+  }
+  static XSession* Session_;
+};
+XSession* WithWindowManager::Session_ = nullptr;
+
+TEST_F(WithWindowManager, ShowsACentredDialogWithIconMessageAndFocusedButton) {
+  const std::string Caption = "D\xC3\xA9mo";  // UTF-8, and Latin-1 can hold it
+  BoxRun Run(*Session_, Caption, PaintError);
+  ASSERT_NO_FATAL_FAILURE(Run.Open());
+  Display* Dpy = Run.Dpy();
+  EXPECT_EQ(Run.Layout.Lines, 2);
+
+  // A dialog, owned by no one, captioned in both name properties.
+  EXPECT_EQ(xtest::LongProperty(Dpy, Run.Box, "_NET_WM_WINDOW_TYPE"),
+            std::vector<long>{static_cast<long>(xtest::AtomOf(Dpy, "_NET_WM_WINDOW_TYPE_DIALOG"))});
+  Window TransientFor = None;
+  EXPECT_FALSE(XGetTransientForHint(Dpy, Run.Box, &TransientFor));
+  EXPECT_EQ(xtest::TextProperty(Dpy, Run.Box, "_NET_WM_NAME"), Caption);
+  EXPECT_EQ(xtest::TextProperty(Dpy, Run.Box, "WM_NAME"), std::string("D\xE9mo"));
+  const std::vector<long> Protocols = xtest::LongProperty(Dpy, Run.Box, "WM_PROTOCOLS");
+  EXPECT_NE(std::find(Protocols.begin(), Protocols.end(),
+                      static_cast<long>(xtest::AtomOf(Dpy, "WM_DELETE_WINDOW"))),
+            Protocols.end());
+
+  // Not resizable: smallest and largest size are its size.
+  XSizeHints Hints{};
+  long Supplied = 0;
+  ASSERT_TRUE(XGetWMNormalHints(Dpy, Run.Box, &Hints, &Supplied));
+  ASSERT_TRUE((Hints.flags & PMinSize) && (Hints.flags & PMaxSize));
+  EXPECT_EQ(Hints.min_width, Run.Layout.Width);
+  EXPECT_EQ(Hints.max_width, Run.Layout.Width);
+  EXPECT_EQ(Hints.min_height, Run.Layout.Height);
+  EXPECT_EQ(Hints.max_height, Run.Layout.Height);
+  const xtest::Rect Client = xtest::RootGeometry(Dpy, Run.Box);
+  EXPECT_EQ(Client.Width, Run.Layout.Width);
+  EXPECT_EQ(Client.Height, Run.Layout.Height);
+
+  // The frame, title bar included, is centred on the 1024 x 768 screen.
+  const xtest::Rect Frame = xtest::FrameGeometry(Dpy, Run.Box);
+  EXPECT_GT(Frame.Height, Client.Height) << "openbox should have framed the box";
+  EXPECT_LE(std::abs(2 * Frame.X + Frame.Width - 1024), 1) << Frame.X << " " << Frame.Width;
+  EXPECT_LE(std::abs(2 * Frame.Y + Frame.Height - 768), 1) << Frame.Y << " " << Frame.Height;
+
+  ASSERT_NO_FATAL_FAILURE(Run.WaitForFocus());
+  const xtest::Image Picture = CaptureFocused(Run);
+  // Kept beside the test for a person to look at.
+  xtest::SavePng(Picture, "errorbox_with_openbox.png");
+  ExpectLooksLikeTheBox(Run, Picture);
+
+  ASSERT_NO_FATAL_FAILURE(Tool(*Session_, {"xdotool", "key", "Return"}));
+  Run.Finish();
+}
+
+// How a user can close the box, each row on a fresh box.
+struct Dismissal {
+  const char* Name;
+  bool NeedsWindowManager;
+  std::function<void(const XSession&, const BoxRun&)> Act;
+};
+
+void Key(const XSession& Session, const BoxRun& Run, const char* Name) {
+  ASSERT_NO_FATAL_FAILURE(Run.WaitForFocus());
+  Tool(Session, {"xdotool", "key", Name});
+}
+
+const std::vector<Dismissal>& Dismissals() {
+  static const std::vector<Dismissal> Table = {
+      {"Return", false, [](auto& S, auto& R) { Key(S, R, "Return"); }},
+      {"keypad Enter", false, [](auto& S, auto& R) { Key(S, R, "KP_Enter"); }},
+      {"Escape", false, [](auto& S, auto& R) { Key(S, R, "Escape"); }},
+      {"Space", false, [](auto& S, auto& R) { Key(S, R, "space"); }},
+      {"click on OK", false,
+       [](auto& S, auto& R) {
+         const xtest::Rect Client = xtest::RootGeometry(R.Dpy(), R.Box);
+         Tool(S, {"xdotool", "mousemove", std::to_string(Client.X + R.Layout.ButtonX),
+                  std::to_string(Client.Y + R.Layout.ButtonY), "click", "1"});
+       }},
+      {"window manager's close", true,
+       [](auto& S, auto& R) { EXPECT_TRUE(xtest::CloseViaWindowManager(S, R.Box)); }},
+      {"WM_DELETE_WINDOW sent directly", false,
+       [](auto&, auto& R) { xtest::SendDeleteWindow(R.Dpy(), R.Box); }},
+      // Not a user's way, but the box must survive it: no X error may reach
+      // the program, and it must go on.
+      {"destroyed by another client", false,
+       [](auto&, auto& R) {
+         XDestroyWindow(R.Dpy(), R.Box);
+         XSync(R.Dpy(), False);
+       }},
+  };
+  return Table;
+}
+
+void DismissEachWay(const XSession& Session) {
+  for (const Dismissal& Way : Dismissals()) {
+    if (Way.NeedsWindowManager && !Session.HasWindowManager()) continue;
+    SCOPED_TRACE(Way.Name);
+    BoxRun Run(Session, "Dismiss test", "Closing by " + std::string(Way.Name) + "\r(two lines)");
+    ASSERT_NO_FATAL_FAILURE(Run.Open());
+    ASSERT_NO_FATAL_FAILURE(Way.Act(Session, Run));
+    Run.Finish();
+  }
+}
+
+TEST_F(WithWindowManager, EveryWayOfDismissingClosesTheBox) { DismissEachWay(*Session_); }
+
+TEST_F(WithWindowManager, AnOwnedBoxKeepsInputFromItsOwnerButLetsItRepaint) {
+  BoxRun Run(*Session_, "Owned box", PaintError, {"--owner", "60", "80", "600", "400"});
+  ASSERT_NO_FATAL_FAILURE(Run.Open(/*WithOwner=*/true));
+  Display* Dpy = Run.Dpy();
+  const std::string Owner = Hex(Run.Owner);
+
+  Window TransientFor = None;
+  ASSERT_TRUE(XGetTransientForHint(Dpy, Run.Box, &TransientFor));
+  EXPECT_EQ(TransientFor, Run.Owner);
+  // Centred on the owner's frame rather than on the screen.
+  const xtest::Rect Frame = xtest::FrameGeometry(Dpy, Run.Box);
+  const xtest::Rect OwnerFrame = xtest::FrameGeometry(Dpy, Run.Owner);
+  EXPECT_LE(std::abs((2 * Frame.X + Frame.Width) - (2 * OwnerFrame.X + OwnerFrame.Width)), 1);
+  EXPECT_LE(std::abs((2 * Frame.Y + Frame.Height) - (2 * OwnerFrame.Y + OwnerFrame.Height)), 1);
+
+  // What a user does to the owner while the box is open, and the repaint
+  // that its window must still get.
+  const xtest::Rect OwnerClient = xtest::RootGeometry(Dpy, Run.Owner);
+  const auto PokeOwner = [&] {
+    Tool(*Session_, {"xdotool", "key", "--window", Owner, "a"});
+    Tool(*Session_, {"xdotool", "mousemove", std::to_string(OwnerClient.X + 15),
+                     std::to_string(OwnerClient.Y + 15), "click", "1"});
+    EXPECT_TRUE(xtest::CloseViaWindowManager(*Session_, Run.Owner));
+  };
+  ASSERT_NO_FATAL_FAILURE(PokeOwner());
+  XClearArea(Dpy, Run.Owner, 0, 0, 0, 0, True);
+  XSync(Dpy, False);
+
+  // Sent to the box itself, as the click on the owner may have moved the
+  // focus; only the press, as the box is gone before a release could follow.
+  ASSERT_NO_FATAL_FAILURE(
+      Tool(*Session_, {"xdotool", "keydown", "--window", Hex(Run.Box), "Return"}));
+  ASSERT_NO_FATAL_FAILURE(Run.WaitUntilReturned());
+  const std::string During = Run.Demo->Stdout();
+  EXPECT_TRUE(Contains(During, "dispatched Expose " + Owner)) << During;
+  for (const char* Input : {"KeyPress", "KeyRelease", "ButtonPress", "ButtonRelease",
+                            "MotionNotify", "WM_DELETE_WINDOW"}) {
+    EXPECT_FALSE(Contains(During, std::string("dispatched ") + Input)) << Input << "\n" << During;
+  }
+
+  // The same doings reach the owner once the box has gone: what the box kept
+  // away above did arrive at the program.
+  ASSERT_NO_FATAL_FAILURE(PokeOwner());
+  for (const std::string& Arrived :
+       {"after KeyPress " + Owner, "after ButtonPress " + Owner,
+        "after ClientMessage " + Owner + " WM_DELETE_WINDOW"}) {
+    EXPECT_TRUE(xtest::WaitUntil([&] { return Contains(Run.Demo->Stdout(), Arrived); }, Patience))
+        << Arrived << "\n" << Run.Demo->Stdout();
+  }
+  Run.Close();
+}
+
+// --- Without a window manager ------------------------------------------------
+
+class WithoutWindowManager : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { Session_ = new XSession({.WindowManager = false, .ServerArgs = {}}); }
+  static void TearDownTestSuite() {
+    delete Session_;
+    Session_ = nullptr;
+  }
+  static XSession* Session_;
+};
+XSession* WithoutWindowManager::Session_ = nullptr;
+
+TEST_F(WithoutWindowManager, IsCentredOnTheScreenAndTakesTheKeyboard) {
+  BoxRun Run(*Session_, "No manager", PaintError);
+  ASSERT_NO_FATAL_FAILURE(Run.Open());
+  const xtest::Rect Client = xtest::RootGeometry(Run.Dpy(), Run.Box);
+  EXPECT_EQ(Client.Width, Run.Layout.Width);
+  EXPECT_LE(std::abs(2 * Client.X + Client.Width - 1024), 1) << Client.X;
+  EXPECT_LE(std::abs(2 * Client.Y + Client.Height - 768), 1) << Client.Y;
+  ASSERT_NO_FATAL_FAILURE(Run.WaitForFocus());
+  ExpectLooksLikeTheBox(Run, CaptureFocused(Run));
+  ASSERT_NO_FATAL_FAILURE(Tool(*Session_, {"xdotool", "key", "Escape"}));
+  Run.Finish();
+}
+
+TEST_F(WithoutWindowManager, EveryWayOfDismissingClosesTheBox) { DismissEachWay(*Session_); }
+
+// Without a font that fontconfig can find, Xft opens nothing and the box
+// falls back to the server's "fixed" font; it still shows its text.
+TEST_F(WithoutWindowManager, FallsBackToTheCoreFontWhenXftHasNone) {
+  const std::filesystem::path Config =
+      std::filesystem::temp_directory_path() / ("errorbox-no-fonts-" + std::to_string(getpid()) + ".conf");
+  {
+    std::ofstream Out(Config);
+    Out << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
+           "<fontconfig></fontconfig>\n";
+  }
+  BoxRun Run(*Session_, "Core font", PaintError, {}, {{"FONTCONFIG_FILE", Config.string()}});
+  ASSERT_NO_FATAL_FAILURE(Run.Open());
+  ASSERT_NO_FATAL_FAILURE(Run.WaitForFocus());
+  // "fixed" is 6 pixels a character: the longer line is 14 characters.
+  EXPECT_EQ(Run.Layout.TextWidth, 14 * 6);
+  ExpectLooksLikeTheBox(Run, CaptureFocused(Run));
+  ASSERT_NO_FATAL_FAILURE(Tool(*Session_, {"xdotool", "key", "Return"}));
+  Run.Finish();
+  std::filesystem::remove(Config);
+}
+
+}  // namespace

@@ -1,0 +1,276 @@
+// The WGL stand-ins on real GLX (Mesa under a private Xvfb, no window
+// manager): which visual a descriptor gets, the pixel-format and context
+// rules, and the state a real FormCreate leaves.
+// GoogleTest first: Xlib's macros (None, Bool) would break its headers.
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+#include <GL/glx.h>
+#include <X11/Xutil.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <ostream>
+
+#include "app/main_form.h"
+#include "platform/framework/application.h"
+#include "platform/wgl/wgl.h"
+#include "platform/x11/window.h"
+#include "harness/x_session.h"
+
+namespace {
+
+// One X server for the whole run; the application connects to it once.
+class ServerEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    Session = std::make_unique<xtest::XSession>(xtest::SessionOptions{.WindowManager = false, .ServerArgs = {}});
+    setenv("DISPLAY", Session->DisplayName().c_str(), 1);
+    Application->Initialize();
+  }
+  void TearDown() override { Session.reset(); }
+  std::unique_ptr<xtest::XSession> Session;
+};
+
+[[maybe_unused]] auto* const Server = ::testing::AddGlobalTestEnvironment(new ServerEnvironment);
+
+PIXELFORMATDESCRIPTOR Request(DWORD Flags, BYTE Depth, BYTE Stencil) {
+  PIXELFORMATDESCRIPTOR D{};
+  D.nSize = sizeof D;
+  D.nVersion = 1;
+  D.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | Flags;
+  D.iPixelType = PFD_TYPE_RGBA;
+  D.cColorBits = 24;
+  D.cDepthBits = Depth;
+  D.cStencilBits = Stencil;
+  D.iLayerType = PFD_MAIN_PLANE;
+  return D;
+}
+
+// The program's own request.
+const PIXELFORMATDESCRIPTOR kProgramRequest = Request(0, 32, 0);
+
+struct VisualOffer {
+  int UsesGL, Rgba, DoubleBuffer, Red, Green, Blue, Depth, Stencil, Class;
+};
+
+VisualOffer OfferOf(Display* Dpy, int Format) {
+  XVisualInfo Template{};
+  Template.visualid = static_cast<VisualID>(Format);
+  int Count = 0;
+  XVisualInfo* Info = XGetVisualInfo(Dpy, VisualIDMask, &Template, &Count);
+  EXPECT_EQ(Count, 1) << "format " << Format << " is not one visual";
+  VisualOffer O{};
+  if (Info == nullptr) return O;
+  auto Get = [&](int Attribute) {
+    int Value = -1;
+    glXGetConfig(Dpy, Info, Attribute, &Value);
+    return Value;
+  };
+  O = {Get(GLX_USE_GL), Get(GLX_RGBA),       Get(GLX_DOUBLEBUFFER),
+       Get(GLX_RED_SIZE), Get(GLX_GREEN_SIZE), Get(GLX_BLUE_SIZE),
+       Get(GLX_DEPTH_SIZE), Get(GLX_STENCIL_SIZE), Info->c_class};
+  XFree(Info);
+  return O;
+}
+
+// A hidden form window of the program's size and the device contexts of it
+// that a test asks for, released at the end.
+class WindowTest : public ::testing::Test {
+ protected:
+  WindowTest() {
+    Form.Left = 332;
+    Form.Top = 168;
+    Form.Width = 200;
+    Form.Height = 224;
+    Form.Caption = "WGL test";
+  }
+  ~WindowTest() override {
+    for (HDC DC : DCs) ReleaseDC(Form.Handle(), DC);
+  }
+  HDC NewDC() {
+    DCs.push_back(GetDC(Form.Handle()));
+    return DCs.back();
+  }
+  Display* Dpy() { return Form.Handle()->Dpy; }
+
+  TForm Form;
+  std::vector<HDC> DCs;
+};
+
+TEST_F(WindowTest, ProgramRequestGetsSingleBufferedRgba888WithDepth32) {
+  const int Format = ChoosePixelFormat(NewDC(), &kProgramRequest);
+  ASSERT_NE(Format, 0) << "error " << GetLastError();
+
+  const VisualOffer O = OfferOf(Dpy(), Format);
+  EXPECT_EQ(O.UsesGL, 1);
+  EXPECT_EQ(O.Rgba, 1);
+  EXPECT_EQ(O.DoubleBuffer, 0);
+  EXPECT_EQ(O.Red, 8);
+  EXPECT_EQ(O.Green, 8);
+  EXPECT_EQ(O.Blue, 8);
+  EXPECT_EQ(O.Depth, 32);
+  EXPECT_EQ(O.Stencil, 0);
+  EXPECT_EQ(O.Class, TrueColor);
+}
+
+struct ChoiceCase {
+  const char* Name;
+  PIXELFORMATDESCRIPTOR Descriptor;
+  int DoubleBuffer, Depth, Stencil;
+};
+
+void PrintTo(const ChoiceCase& C, std::ostream* Out) { *Out << C.Name; }
+
+class ChoiceTest : public WindowTest, public ::testing::WithParamInterface<ChoiceCase> {};
+
+// Mesa offers depth buffers of 0, 16, 24 (with and without 8 stencil bits)
+// and 32; the choice is the largest up to the request.
+TEST_P(ChoiceTest, PicksTheClosestVisual) {
+  const int Format = ChoosePixelFormat(NewDC(), &GetParam().Descriptor);
+  ASSERT_NE(Format, 0) << "error " << GetLastError();
+  const VisualOffer O = OfferOf(Dpy(), Format);
+  EXPECT_EQ(O.DoubleBuffer, GetParam().DoubleBuffer);
+  EXPECT_EQ(O.Depth, GetParam().Depth);
+  EXPECT_EQ(O.Stencil, GetParam().Stencil);
+  EXPECT_EQ(O.Red + O.Green + O.Blue, 24);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , ChoiceTest,
+    ::testing::Values(ChoiceCase{"Depth24", Request(0, 24, 0), 0, 24, 0},
+                      ChoiceCase{"Depth24Stencil8", Request(0, 24, 8), 0, 24, 8},
+                      ChoiceCase{"Depth20GetsLargestBelow", Request(0, 20, 0), 0, 16, 0},
+                      ChoiceCase{"NoDepth", Request(0, 0, 0), 0, 0, 0},
+                      ChoiceCase{"DoubleBuffered", Request(PFD_DOUBLEBUFFER, 32, 0), 1, 32, 0}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST_F(WindowTest, SetPixelFormatBindsTheVisualOnceForTheWindow) {
+  HDC CanvasDC = NewDC();
+  HDC WindowDC = NewDC();
+  ASSERT_NE(CanvasDC, WindowDC);
+  const int Format = ChoosePixelFormat(CanvasDC, &kProgramRequest);
+  ASSERT_NE(Format, 0);
+  const PIXELFORMATDESCRIPTOR OtherRequest = Request(PFD_DOUBLEBUFFER, 16, 0);
+  const int Other = ChoosePixelFormat(CanvasDC, &OtherRequest);
+  ASSERT_NE(Other, Format);
+
+  struct Step {
+    const char* What;
+    HDC DC;
+    int Format;
+    BOOL Result;
+    DWORD Error;  // looked at only on failure
+  };
+  const Step Steps[] = {
+      {"null DC", nullptr, Format, FALSE, ERROR_INVALID_HANDLE},
+      {"format 0", CanvasDC, 0, FALSE, ERROR_INVALID_PIXEL_FORMAT},
+      {"no such visual", CanvasDC, 0x7fffffff, FALSE, ERROR_INVALID_PIXEL_FORMAT},
+      {"first set", CanvasDC, Format, TRUE, 0},
+      {"same again, other DC", WindowDC, Format, TRUE, 0},
+      {"a different one", WindowDC, Other, FALSE, ERROR_INVALID_PIXEL_FORMAT},
+      {"format 0 after", WindowDC, 0, FALSE, ERROR_INVALID_PIXEL_FORMAT},
+  };
+  for (const Step& S : Steps) {
+    SCOPED_TRACE(S.What);
+    SetLastError(0);
+    EXPECT_EQ(SetPixelFormat(S.DC, S.Format, &kProgramRequest), S.Result);
+    if (!S.Result) {
+      EXPECT_EQ(GetLastError(), S.Error);
+    }
+  }
+
+  // The window now has the visual: X knows it by the format's number.
+  XWindowAttributes Attributes;
+  ASSERT_NE(XGetWindowAttributes(Dpy(), Form.Handle()->Id, &Attributes), 0);
+  EXPECT_EQ(XVisualIDFromVisual(Attributes.visual), static_cast<VisualID>(Format));
+}
+
+TEST_F(WindowTest, ContextCallsRefuseWhatTheyCannotUse) {
+  HDC DC = NewDC();
+
+  SetLastError(0);
+  EXPECT_EQ(wglCreateContext(DC), nullptr) << "no pixel format set yet";
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PIXEL_FORMAT);
+
+  SetLastError(0);
+  EXPECT_EQ(wglCreateContext(nullptr), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+
+  ASSERT_TRUE(SetPixelFormat(DC, ChoosePixelFormat(DC, &kProgramRequest), &kProgramRequest));
+  HGLRC Context = wglCreateContext(DC);
+  ASSERT_NE(Context, nullptr) << "error " << GetLastError();
+
+  SetLastError(0);
+  EXPECT_FALSE(wglMakeCurrent(nullptr, Context));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+
+  EXPECT_TRUE(wglDeleteContext(Context));
+  SetLastError(0);
+  EXPECT_FALSE(wglMakeCurrent(DC, Context)) << "a deleted context";
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  EXPECT_FALSE(wglDeleteContext(Context));
+  EXPECT_FALSE(wglDeleteContext(nullptr));
+
+  // A released device context is refused, not used.
+  HDC Released = GetDC(Form.Handle());
+  ASSERT_EQ(ReleaseDC(Form.Handle(), Released), 1);
+  SetLastError(0);
+  EXPECT_EQ(ChoosePixelFormat(Released, &kProgramRequest), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(ReleaseDC(Form.Handle(), Released), 0);
+}
+
+// A real FormCreate on the real platform, as the program runs it.
+TEST(RealFormCreateTest, ContextIsCurrentOnTheFrontBufferWithTheClientViewport) {
+  TForm1 Form;
+  ASSERT_NO_THROW(Form.FormCreate(&Form));
+  ASSERT_TRUE(Form.GLReady);
+
+  EXPECT_EQ(glXGetCurrentDrawable(), Form.Handle()->Id);
+  GLint DrawBuffer = 0;
+  glGetIntegerv(GL_DRAW_BUFFER, &DrawBuffer);
+  EXPECT_EQ(DrawBuffer, GL_FRONT);
+  GLint DepthBits = 0;
+  glGetIntegerv(GL_DEPTH_BITS, &DepthBits);
+  EXPECT_EQ(DepthBits, 32);
+
+  XWindowAttributes Client;
+  ASSERT_NE(XGetWindowAttributes(Form.Handle()->Dpy, Form.Handle()->Id, &Client), 0);
+  GLint Viewport[4] = {};
+  glGetIntegerv(GL_VIEWPORT, Viewport);
+  EXPECT_EQ(Viewport[0], 0);
+  EXPECT_EQ(Viewport[1], 0);
+  EXPECT_EQ(Viewport[2], Client.width);
+  EXPECT_EQ(Viewport[3], Client.height);
+  EXPECT_GT(Client.width, 0);
+
+  // The transform went into the initial modelview matrix: the scene point
+  // (100, -100, 20) lands at x 0 and at height -100 cos 10 - 20 sin 10
+  // mapped from [-200, 0] to [-1, 1].
+  GLint Mode = 0;
+  glGetIntegerv(GL_MATRIX_MODE, &Mode);
+  EXPECT_EQ(Mode, GL_MODELVIEW);
+  GLdouble M[16], P[16];
+  glGetDoublev(GL_MODELVIEW_MATRIX, M);
+  glGetDoublev(GL_PROJECTION_MATRIX, P);
+  for (int I = 0; I < 16; ++I) EXPECT_EQ(P[I], I % 5 == 0 ? 1.0 : 0.0) << I;
+  const double X = 100, Y = -100, Z = 20;
+  const double ClipX = M[0] * X + M[4] * Y + M[8] * Z + M[12];
+  const double ClipY = M[1] * X + M[5] * Y + M[9] * Z + M[13];
+  const double Rad = 10 * std::acos(-1.0) / 180;
+  const double Height = -100 * std::cos(Rad) - 20 * std::sin(Rad);
+  EXPECT_NEAR(ClipX, 0.0, 1e-6);
+  EXPECT_NEAR(ClipY, (Height + 100) / 100, 1e-6);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+  // Releasing with no context leaves nothing current.
+  EXPECT_TRUE(wglMakeCurrent(Form.Canvas->Handle(), nullptr));
+  EXPECT_EQ(glXGetCurrentContext(), nullptr);
+
+  Form.FormDestroy(&Form);
+  Form.Canvas->ReleaseHandle();
+}
+
+}  // namespace
