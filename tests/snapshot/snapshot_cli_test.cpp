@@ -175,6 +175,15 @@ TEST(SnapshotCli, RefusesASizeTheSamplesCannotBeDrawnAt) {
   EXPECT_TRUE(Dir.Names().empty());
 }
 
+TEST(SnapshotCli, VersionIsOneLine) {
+  ScratchDir Dir;
+  const Outcome Result = RunSnapshotCli(Dir, {"--version"});
+  EXPECT_EQ(Result.Status, 0);
+  EXPECT_EQ(Result.Out.rfind("quarvel-snapshot ", 0), 0u) << Result.Out;
+  EXPECT_EQ(Lines(Result.Out), 1u) << Result.Out;
+  EXPECT_TRUE(Dir.Names().empty());
+}
+
 TEST(SnapshotCli, HelpListsEveryOptionWithAnExample) {
   ScratchDir Dir;
   const Outcome Result = RunSnapshotCli(Dir, {"--help"});
@@ -182,7 +191,7 @@ TEST(SnapshotCli, HelpListsEveryOptionWithAnExample) {
   EXPECT_EQ(Result.Err, "");
   for (const char* Word : {"--size", "-o", "--format", "--samples", "--background", "--view", "quarvel.png",
                            "200x224", "point (1/72 inch) per pixel", "Examples:", "-o logo.svg", "-o logo.pdf",
-                           "transparent", "--view emblem"})
+                           "transparent", "--view emblem", "--version"})
     EXPECT_NE(Result.Out.find(Word), std::string::npos) << Word << " missing from:\n" << Result.Out;
   EXPECT_TRUE(Dir.Names().empty());
 }

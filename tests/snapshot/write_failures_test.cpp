@@ -158,6 +158,7 @@ TEST(WriteFailures, StandardOutputFailuresAreReported) {
       {{"--help"}, Case::Full, "No space left on device"},
       {{"--help"}, Case::BrokenPipe, "Broken pipe"},
       {{"--help"}, Case::Closed, "Bad file descriptor"},
+      {{"--version"}, Case::Full, "No space left on device"},
       {{"-o", "-"}, Case::Full, "No space left on device"},
       {{"-o", "-", "--format", "svg"}, Case::BrokenPipe, "Broken pipe"},
       {{"-o", "-", "--format", "pdf"}, Case::Closed, "Bad file descriptor"},

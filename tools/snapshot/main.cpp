@@ -39,12 +39,13 @@ int main(int argc, char** argv) {
       std::cerr << "quarvel-snapshot: " << Error << "\n";
       return 2;
     }
-    if (Options.Help) {
+    if (Options.Help || Options.Version) {
       // A closed pipe should say so, not end the process silently.
       std::signal(SIGPIPE, SIG_IGN);
       int Code = 0;
-      if (!WriteAll(SnapshotUsage(), Code)) {
-        std::cerr << "quarvel-snapshot: cannot write the help text: " << std::strerror(Code) << "\n";
+      if (!WriteAll(Options.Help ? SnapshotUsage() : SnapshotVersion(), Code)) {
+        std::cerr << "quarvel-snapshot: cannot write the " << (Options.Help ? "help text" : "version") << ": "
+                  << std::strerror(Code) << "\n";
         return 1;
       }
       return 0;

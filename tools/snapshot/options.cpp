@@ -85,6 +85,10 @@ bool ParseSnapshotArgs(std::span<const char* const> Args, SnapshotOptions& Optio
       Options.Help = true;
       continue;
     }
+    if (Arg == "--version") {
+      Options.Version = true;
+      continue;
+    }
     const char* Wanted = NeedsValue(Arg);
     if (Wanted == nullptr) {
       Error = (Arg.starts_with("-") ? "unknown option " : "unexpected argument ") + Quote(Arg) + " (see --help)";
@@ -140,7 +144,7 @@ bool ParseSnapshotArgs(std::span<const char* const> Args, SnapshotOptions& Optio
       }
     }
   }
-  if (Options.Help) return true;
+  if (Options.Help || Options.Version) return true;
   if (!FormatGiven) {
     if (Options.Output == "-") Options.Format = OutputFormat::Png;
     else if (!FormatOfName(Options.Output, Options.Format, Error)) return false;
@@ -183,6 +187,7 @@ std::string SnapshotUsage() {
          "                       emblem: the ring and its cylinders alone, framed square\n"
          "                       with a small margin (for icons)\n"
          "  -h, --help           show this text\n"
+         "  --version            show the version\n"
          "\n"
          "Examples:\n"
          "  quarvel-snapshot -o logo.svg\n"
@@ -194,3 +199,5 @@ std::string SnapshotUsage() {
          "Exit status: 0 written; 1 the picture could not be made or written (nothing\n"
          "is left behind, and an existing file is untouched); 2 a bad argument.\n";
 }
+
+std::string SnapshotVersion() { return std::string("quarvel-snapshot ") + QUARVEL_VERSION + "\n"; }

@@ -28,6 +28,7 @@ struct SnapshotOptions {
   Backdrop Background = Backdrop::White;
   Framing View = Framing::Logo;
   bool Help = false;
+  bool Version = false;
 };
 
 // The side of the emblem view when no --size is given.
@@ -44,6 +45,9 @@ bool ParseSnapshotArgs(std::span<const char* const> Args, SnapshotOptions& Optio
 
 // The --help text, several lines ending in a newline.
 std::string SnapshotUsage();
+
+// The --version text, one line.
+std::string SnapshotVersion();
 
 // One paint of the picture on the current context; returns the GL error code
 // read at its end (PaintScene in the tool, something that fails in tests).
