@@ -1,21 +1,25 @@
-// The program's main icon, drawn in code: a ring of thirteen black segments
-// round an open centre, with three red dots standing at its rim, on a
-// transparent ground, the emblem as it reads at icon size.
+// The program's main icon for its window: the emblem as quarvel-snapshot
+// draws it for the installed hicolor icons, the same PNGs turned into
+// constant tables at build time (tools/icon_table), so the window shows the
+// art the menu shows and decodes nothing at start-up.
 //
-// Needs from the caller: nothing; pure computation. Does not: talk to X (the
-// main form hands it to its window as TForm::Icon), or draw the emblem's exact
-// outlines; it is a likeness, not the scene.
+// Needs from the caller: nothing. Does not: talk to X (the main form hands
+// the property to its window as TForm::Icon), or draw anything itself.
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
-// Size by Size pixels, row by row from the top, each 0xAARRGGBB with straight
-// (not premultiplied) alpha; edges are antialiased.
-std::vector<std::uint32_t> DrawMainIcon(int Size);
+// One size of the icon: Size by Size pixels, row by row from the top, each
+// 0xAARRGGBB with straight (not premultiplied) alpha.
+struct MainIconImage {
+  int Size;
+  const std::uint32_t* Pixels;
+};
 
-// The sizes put on the window, smallest first.
-inline constexpr int kMainIconSizes[] = {16, 32, 48};
+// Every size the window offers, smallest first (made at build time).
+std::span<const MainIconImage> MainIconImages();
 
 // The contents of the _NET_WM_ICON property: for each size, its width, its
 // height and its pixels, each item one CARDINAL as Xlib takes them (a long).

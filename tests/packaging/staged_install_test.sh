@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # cmake --install into a scratch DESTDIR, then what a distribution checks on
 # the result: the file list and modes, desktop-file-validate, appstreamcli,
-# man --warnings and gzip -n, binaries that need nothing from the build tree,
+# man --warnings and gzip -n, the hicolor icons (square RGBA PNGs on a clear
+# ground, a small SVG that librsvg renders), binaries that need nothing from the build tree,
 # and the desktop entry's StartupWMClass against the WM_CLASS that the
 # installed program's window really carries.
 # Usage: staged_install_test.sh BUILD_DIR EXPECTED_FILE_LIST APP_ID
@@ -40,6 +41,33 @@ appstreamcli validate --no-net "$metainfo" >"$scratch/as.log" 2>&1 ||
 appstreamcli validate-tree --no-net "$stage" >"$scratch/astree.log" 2>&1 ||
   { cat "$scratch/astree.log" >&2; fail "appstreamcli validate-tree rejects the installed tree"; }
 grep -qF "<id>$app_id</id>" "$metainfo" || fail "metainfo id is not $app_id"
+
+# --- icons ---------------------------------------------------------------------------
+# The desktop entry's Icon= finds these; ImageMagick reads the PNGs, librsvg
+# renders the SVG, neither of them ours.
+icons=$stage/usr/share/icons/hicolor
+for png in "$icons"/*x*/apps/"$app_id".png; do
+  dir=${png#"$icons"/} size=${dir%%x*} name=${dir%%/*}
+  # IHDR: width and height big-endian, then bit depth 8 and colour type 6 (RGBA).
+  bytes=($(od -An -tu1 -j16 -N10 "$png"))
+  ((bytes[2] * 256 + bytes[3] == size && bytes[6] * 256 + bytes[7] == size)) || fail "$name icon is not ${size}x$size"
+  ((bytes[8] == 8 && bytes[9] == 6)) || fail "$name icon is not 8-bit RGBA (depth ${bytes[8]}, colour type ${bytes[9]})"
+  # Clear corners round an opaque emblem.
+  read -r corners ink < <(identify -format '%[fx:p{0,0}.a+p{w-1,0}.a+p{0,h-1}.a+p{w-1,h-1}.a] %[fx:maxima.a]\n' "$png")
+  [[ $corners == 0 ]] || fail "$name icon has opaque corners ($corners)"
+  [[ $ink == 1 ]] || fail "$name icon has no opaque pixel"
+done
+svg=$icons/scalable/apps/$app_id.svg
+[[ -f $svg ]] || fail "no scalable icon"
+(($(stat -c %s "$svg") <= 16384)) || fail "the scalable icon is $(stat -c %s "$svg") bytes, more than 16 KiB"
+head -c 300 "$svg" | grep -qE '<svg [^>]*width="([0-9.]+)(px)?" height="\1(px)?"' || fail "the scalable icon is not a square SVG"
+if rsvg-convert -w 48 -h 48 "$svg" -o "$scratch/svg48.png" 2>"$scratch/rsvg.log"; then
+  read -r corners ink < <(identify -format '%[fx:p{0,0}.a+p{47,0}.a+p{0,47}.a+p{47,47}.a] %[fx:maxima.a]\n' "$scratch/svg48.png")
+  [[ $corners == 0 && $ink == 1 ]] || fail "the scalable icon at 48 px: corners $corners, most opaque $ink"
+else
+  cat "$scratch/rsvg.log" >&2
+  fail "librsvg cannot render the scalable icon"
+fi
 
 # --- man pages ---------------------------------------------------------------------
 for page in "$stage"/usr/share/man/man1/*.gz; do

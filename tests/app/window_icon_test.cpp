@@ -1,0 +1,33 @@
+// The icon the real window carries: _NET_WM_ICON read back from the quarvel
+// window on a private Xvfb holds the hicolor PNGs' pixels at each size it
+// offers, after Xlib's and the server's 32-bit round trip.
+//
+// Needs: Xvfb; the quarvel executable (QUARVEL). Does not: fake any part of X.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "harness/x_session.h"
+#include "icon_oracle.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+TEST(WindowIcon, IsTheHicolorPngOfEachSize) {
+  // No window manager: what the window holds is the program's alone.
+  xtest::XSession Session({.WindowManager = false, .ServerArgs = {}});
+  Display* Dpy = Session.Connection();
+  std::unique_ptr<harness::Process> Program = Session.Start({QUARVEL});
+  const Window Client = xtest::WaitForWindow(Dpy, "Logo Quarvel", 30s);
+  ASSERT_NE(Client, 0u) << "no window; quarvel said: " << Program->Stderr();
+
+  const std::vector<long> Items = xtest::LongProperty(Dpy, Client, "_NET_WM_ICON");
+  EXPECT_EQ(DifferenceFromPngs(std::vector<unsigned long>(Items.begin(), Items.end())), "");
+
+  xtest::SendDeleteWindow(Dpy, Client);
+  EXPECT_EQ(Program->WaitForExit(30s), 0) << Program->Stderr();
+}
+
+}  // namespace
