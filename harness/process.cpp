@@ -124,9 +124,11 @@ std::string Process::Stderr() const {
 
 void Process::Kill() {
   if (!Running()) return;
-  kill(Pid_, SIGTERM);
+  // The whole process group: what the process started itself (fvwm's
+  // modules, for one) goes with it instead of lingering.
+  kill(-Pid_, SIGTERM);
   if (WaitForExit(Milliseconds(2000))) return;
-  kill(Pid_, SIGKILL);
+  kill(-Pid_, SIGKILL);
   WaitForExit(Milliseconds(5000));
 }
 

@@ -54,7 +54,8 @@ class Process {
   // What it wrote, when not sent to a log.
   std::string Stdout() const;
   std::string Stderr() const;
-  // Ends the process now (SIGTERM, a short grace, then SIGKILL) and reaps it.
+  // Ends the process and its process group now (SIGTERM, a short grace,
+  // then SIGKILL) and reaps it.
   void Kill();
 
  private:

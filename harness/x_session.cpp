@@ -63,37 +63,76 @@ void CollectNamed(Display* Dpy, Window W, const std::string& Name, std::vector<W
   if (Children) XFree(Children);
 }
 
-// Whether the window manager answers a _NET_REQUEST_FRAME_EXTENTS for a
-// window of our own. A manager still starting up may drop the request, so it
-// is repeated until answered.
-bool WindowManagerAnswers(Display* Dpy) {
-  const Window Root = DefaultRootWindow(Dpy);
-  XSetWindowAttributes Attributes{};
-  Attributes.event_mask = PropertyChangeMask;
-  const Window Probe = XCreateWindow(Dpy, Root, 0, 0, 10, 10, 0, CopyFromParent, InputOutput,
-                                     CopyFromParent, CWEventMask, &Attributes);
-  const Atom Extents = XInternAtom(Dpy, "_NET_FRAME_EXTENTS", False);
-  XEvent Request{};
-  Request.xclient.type = ClientMessage;
-  Request.xclient.window = Probe;
-  Request.xclient.message_type = XInternAtom(Dpy, "_NET_REQUEST_FRAME_EXTENTS", False);
-  Request.xclient.format = 32;
-  bool Answered = false;
-  for (int Attempt = 0; Attempt < 100 && !Answered; ++Attempt) {
-    XSendEvent(Dpy, Root, False, SubstructureRedirectMask | SubstructureNotifyMask, &Request);
+// How each manager is started. Each reads its configuration below HOME
+// (or the XDG folders), which the session points at a directory of its own.
+struct TManagerCommand {
+  const char* Name;
+  std::vector<std::string> Argv;  // "{config}": the i3 configuration file
+};
+
+const std::vector<TManagerCommand>& ManagerCommands() {
+  static const std::vector<TManagerCommand> Commands = {
+      {"openbox", {"openbox", "--sm-disable"}},
+      {"fluxbox", {"fluxbox"}},
+      // Debian's default configuration; its modules are fvwm's children.
+      {"fvwm", {"fvwm"}},
+      {"twm", {"twm"}},
+      {"xfwm4", {"xfwm4", "--compositor=off", "--sm-client-disable"}},
+      // A configuration of its own keeps i3's first-run wizard and its bar away.
+      {"i3", {"i3", "-c", "{config}"}},
+  };
+  return Commands;
+}
+
+// A manager holds SubstructureRedirect on the root once it runs. Read from
+// the root's attributes: selecting it ourselves could make a manager that is
+// still starting give up ("another window manager is running").
+bool RedirectHeld(Display* Dpy) {
+  XWindowAttributes Attributes{};
+  return XGetWindowAttributes(Dpy, DefaultRootWindow(Dpy), &Attributes) &&
+         (Attributes.all_event_masks & SubstructureRedirectMask) != 0;
+}
+
+// Whether the manager takes windows on: a throwaway window reaches WM_STATE
+// Normal and is viewable. A manager still starting can drop a MapRequest
+// (openbox and xfwm4 do), so each attempt uses a fresh window.
+bool ManagesAWindow(Display* Dpy, Milliseconds Timeout) {
+  const auto Deadline = Clock::now() + Timeout;
+  const Atom WmState = XInternAtom(Dpy, "WM_STATE", False);
+  while (Clock::now() < Deadline) {
+    XSetWindowAttributes Attributes{};
+    Attributes.background_pixel = WhitePixel(Dpy, DefaultScreen(Dpy));
+    const Window W = XCreateWindow(Dpy, DefaultRootWindow(Dpy), 0, 0, 40, 30, 0, CopyFromParent,
+                                   InputOutput, CopyFromParent, CWBackPixel, &Attributes);
+    // A position of its own: twm would otherwise wait for a click to place it.
+    XSizeHints Hints{};
+    Hints.flags = USPosition | PPosition | PSize;
+    Hints.width = 40;
+    Hints.height = 30;
+    XSetWMNormalHints(Dpy, W, &Hints);
+    XStoreName(Dpy, W, "x session readiness");
+    XMapWindow(Dpy, W);
     XFlush(Dpy);
-    Answered = WaitUntil(
+    const bool Managed = WaitUntil(
         [&] {
-          XEvent Event;
-          while (XCheckTypedWindowEvent(Dpy, Probe, PropertyNotify, &Event))
-            if (Event.xproperty.atom == Extents) return true;
-          return false;
+          IgnoreXErrors Guard(Dpy);
+          Atom Type = None;
+          int Format = 0;
+          unsigned long Count = 0, After = 0;
+          unsigned char* Data = nullptr;
+          bool Normal = XGetWindowProperty(Dpy, W, WmState, 0, 2, False, WmState, &Type, &Format,
+                                           &Count, &After, &Data) == Success &&
+                        Data != nullptr && Count >= 1 &&
+                        reinterpret_cast<long*>(Data)[0] == NormalState;
+          if (Data) XFree(Data);
+          return Normal && IsShown(Dpy, W);
         },
-        Milliseconds(200));
+        std::min(Milliseconds(250), std::chrono::duration_cast<Milliseconds>(Deadline - Clock::now())));
+    XDestroyWindow(Dpy, W);
+    XSync(Dpy, False);
+    if (Managed) return true;
   }
-  XDestroyWindow(Dpy, Probe);
-  XSync(Dpy, False);
-  return Answered;
+  return false;
 }
 
 }  // namespace
@@ -113,7 +152,7 @@ XSession::XSession(const SessionOptions& Options) {
   int Ready[2];
   if (pipe2(Ready, O_CLOEXEC) != 0) throw std::runtime_error("XSession: pipe failed");
   std::vector<std::string> Argv = {"Xvfb",    "-displayfd", std::to_string(Ready[1]),
-                                   "-screen", "0",          "1024x768x24",
+                                   "-screen", "0",          Options.Screen,
                                    "-nolisten", "tcp",      "-noreset"};
   Argv.insert(Argv.end(), Options.ServerArgs.begin(), Options.ServerArgs.end());
   try {
@@ -146,29 +185,52 @@ XSession::XSession(const SessionOptions& Options) {
   Dpy_ = XOpenDisplay(DisplayName_.c_str());
   if (!Dpy_) throw std::runtime_error("XSession: cannot connect to " + DisplayName_);
 
-  if (Options.WindowManager) {
-    WindowManager_ = Start({"openbox", "--sm-disable"});
-    // Running means it has announced itself as an EWMH manager.
-    const Window Root = DefaultRootWindow(Dpy_);
-    const bool Up = WaitUntil(
-        [&] {
-          auto Check = LongProperty(Dpy_, Root, "_NET_SUPPORTING_WM_CHECK");
-          if (Check.empty()) return false;
-          auto Self = LongProperty(Dpy_, static_cast<Window>(Check[0]), "_NET_SUPPORTING_WM_CHECK");
-          return !Self.empty() && Self[0] == Check[0];
-        },
-        Milliseconds(20000));
-    if (!Up) throw std::runtime_error("XSession: openbox did not start: " + WindowManager_->Stderr());
-    // Announced is not yet answering: openbox sets the check window before it
-    // loads its theme. A frame-extents request is answered only from its
-    // event loop, so one answered request means it is ready for clients.
-    if (!WindowManagerAnswers(Dpy_))
-      throw std::runtime_error("XSession: openbox does not answer: " + WindowManager_->Stderr());
-  }
+  if (!Options.WindowManager.empty()) StartWindowManager(Options.WindowManager);
+}
+
+void XSession::StartWindowManager(const std::string& Name) {
+  const auto& Commands = ManagerCommands();
+  const auto Command = std::find_if(Commands.begin(), Commands.end(),
+                                    [&](const TManagerCommand& C) { return C.Name == Name; });
+  if (Command == Commands.end()) throw std::runtime_error("XSession: unknown window manager " + Name);
+  WindowManagerName_ = Name;
+
+  Home_ = std::make_unique<ScratchDirectory>("x-session-home");
+  const std::string Config = Home_->Path() + "/i3.config";
+  std::ofstream(Config) << "font pango:monospace 8\n";
+
+  // A session bus of the manager's own: xfwm4's settings daemon would
+  // otherwise start one of its own that outlives the session.
+  Bus_ = std::make_unique<harness::Process>(
+      std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--print-address=1"});
+  std::string Address;
+  WaitUntil(
+      [&] {
+        Address = Bus_->Stdout();
+        return Address.find('\n') != std::string::npos || !Bus_->Running();
+      },
+      Milliseconds(10000));
+  if (Address.find('\n') == std::string::npos)
+    throw std::runtime_error("XSession: dbus-daemon did not start: " + Bus_->Stderr());
+  Address.resize(Address.find('\n'));
+
+  std::vector<std::string> Argv = Command->Argv;
+  std::replace(Argv.begin(), Argv.end(), std::string("{config}"), Config);
+  WindowManager_ = Start(Argv, {{"HOME", Home_->Path()},
+                                {"XDG_CONFIG_HOME", Home_->Path() + "/config"},
+                                {"XDG_CACHE_HOME", Home_->Path() + "/cache"},
+                                {"XDG_DATA_HOME", Home_->Path() + "/data"},
+                                {"DBUS_SESSION_BUS_ADDRESS", Address}});
+  const bool Ready = WaitUntil([&] { return RedirectHeld(Dpy_) || !WindowManager_->Running(); },
+                               Milliseconds(20000)) &&
+                     WindowManager_->Running() && ManagesAWindow(Dpy_, Milliseconds(20000));
+  if (!Ready)
+    throw std::runtime_error("XSession: " + Name + " did not come up: " + WindowManager_->Stderr());
 }
 
 XSession::~XSession() {
   if (WindowManager_) WindowManager_->Kill();
+  if (Bus_) Bus_->Kill();
   if (Dpy_) XCloseDisplay(Dpy_);
   if (Server_) Server_->Kill();
 }
@@ -354,7 +416,31 @@ bool SavePng(const Image& Picture, const std::string& Path) {
 
 // --- Closing ---------------------------------------------------------------
 
+const std::vector<std::string>& WindowManagers() {
+  static const std::vector<std::string> Names = [] {
+    std::vector<std::string> All;
+    for (const auto& Command : ManagerCommands()) All.push_back(Command.Name);
+    return All;
+  }();
+  return Names;
+}
+
+bool WindowManagerSupports(Display* Dpy, const char* Feature) {
+  const Window Root = DefaultRootWindow(Dpy);
+  const auto Check = LongProperty(Dpy, Root, "_NET_SUPPORTING_WM_CHECK");
+  if (Check.empty()) return false;
+  const auto Self = LongProperty(Dpy, static_cast<Window>(Check[0]), "_NET_SUPPORTING_WM_CHECK");
+  if (Self.empty() || Self[0] != Check[0]) return false;
+  const auto Supported = LongProperty(Dpy, Root, "_NET_SUPPORTED");
+  return std::find(Supported.begin(), Supported.end(), static_cast<long>(AtomOf(Dpy, Feature))) !=
+         Supported.end();
+}
+
 bool CloseViaWindowManager(const XSession& Session, Window Client) {
+  if (!WindowManagerSupports(Session.Connection(), "_NET_CLOSE_WINDOW")) {
+    SendDeleteWindow(Session.Connection(), Client);
+    return true;
+  }
   char Id[32];
   std::snprintf(Id, sizeof Id, "0x%lx", Client);
   auto Wmctrl = Session.Start({"wmctrl", "-i", "-c", Id});

@@ -209,7 +209,7 @@ xtest::Image CaptureFocused(const BoxRun& Run) {
 
 class WithWindowManager : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { Session_ = new XSession({.WindowManager = true, .ServerArgs = {}}); }
+  static void SetUpTestSuite() { Session_ = new XSession({.WindowManager = "openbox", .ServerArgs = {}}); }
   static void TearDownTestSuite() {
     delete Session_;
     Session_ = nullptr;
@@ -374,7 +374,7 @@ TEST_F(WithWindowManager, AnOwnedBoxKeepsInputFromItsOwnerButLetsItRepaint) {
 
 class WithoutWindowManager : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { Session_ = new XSession({.WindowManager = false, .ServerArgs = {}}); }
+  static void SetUpTestSuite() { Session_ = new XSession({.WindowManager = "", .ServerArgs = {}}); }
   static void TearDownTestSuite() {
     delete Session_;
     Session_ = nullptr;

@@ -13,7 +13,7 @@
 
 #include "app/icon.h"
 #include "platform/framework/form.h"
-#include "window_test_support.h"
+#include "harness/window_test_support.h"
 #include "harness/x_session.h"
 
 namespace {
@@ -54,12 +54,12 @@ void Close(const xtest::XSession& Session, Window Client) {
 // --- Life cycle and background --------------------------------------------
 
 struct LifeCase {
-  bool WindowManager;
+  const char* WindowManager;  // "" for none
   const char* Visual;  // "default", or "glx" as a pixel format recreates it
 };
 
 std::string LifeCaseName(const testing::TestParamInfo<LifeCase>& Info) {
-  return std::string(Info.param.WindowManager ? "Openbox" : "NoWm") + "_" + Info.param.Visual;
+  return std::string(*Info.param.WindowManager ? Info.param.WindowManager : "no_wm") + "_" + Info.param.Visual;
 }
 
 class FormLifeCycle : public testing::TestWithParam<LifeCase> {};
@@ -83,7 +83,7 @@ TEST_P(FormLifeCycle, CreatesHiddenPaintsTheBackgroundAndDestroysHidden) {
   const std::vector<long> Icon = xtest::LongProperty(Dpy, P.Client, "_NET_WM_ICON");
   const std::vector<unsigned long> Quarvel = MainIconProperty();
   EXPECT_NE(Icon, std::vector<long>(Quarvel.begin(), Quarvel.end()));
-  if (!Case.WindowManager) {
+  if (!*Case.WindowManager) {
     EXPECT_TRUE(Icon.empty());
   }
   EXPECT_EQ(xtest::FindWindows(Dpy, kCaption).size(), 1u) << "the replaced window is gone";
@@ -107,8 +107,8 @@ TEST_P(FormLifeCycle, CreatesHiddenPaintsTheBackgroundAndDestroysHidden) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sessions, FormLifeCycle,
-                         testing::Values(LifeCase{true, "default"}, LifeCase{true, "glx"},
-                                         LifeCase{false, "default"}, LifeCase{false, "glx"}),
+                         testing::Values(LifeCase{"openbox", "default"}, LifeCase{"openbox", "glx"},
+                                         LifeCase{"", "default"}, LifeCase{"", "glx"}),
                          LifeCaseName);
 
 // --- Paint requests --------------------------------------------------------
@@ -129,7 +129,7 @@ Window Cover(Display* Dpy, xtest::Rect Area) {
 }
 
 TEST(FormPainting, PaintsOncePerExposeSeries) {
-  xtest::XSession Session({.WindowManager = false, .ServerArgs = {}});
+  xtest::XSession Session({.WindowManager = "", .ServerArgs = {}});
   Display* Dpy = Session.Connection();
   Probe P = StartProbe(Session, "expose-series");
   ASSERT_NE(P.Client, 0u);
@@ -162,7 +162,7 @@ class FormResizing : public testing::TestWithParam<ResizeCase> {};
 // area (one paint), shrinking exposes nothing.
 TEST_P(FormResizing, PaintsOnlyWhatTheResizeExposes) {
   const ResizeCase& Case = GetParam();
-  xtest::XSession Session({.WindowManager = false, .ServerArgs = {}});
+  xtest::XSession Session({.WindowManager = "", .ServerArgs = {}});
   Display* Dpy = Session.Connection();
   Probe P = StartProbe(Session, "resize");
   ASSERT_NE(P.Client, 0u);

@@ -23,8 +23,8 @@ inline constexpr auto kAppearTimeout = 20s;
 inline constexpr auto kExitTimeout = 2s;   // after the close request
 inline constexpr auto kBoxTimeout = 20s;
 
-// A fresh, empty directory for one test's logs and pictures, kept in the
-// build tree after the run.
+// A fresh, empty directory for one test's logs and pictures, kept after the
+// run below the working directory (ctest's: the test's build folder).
 std::string RunDirectory(const std::string& Name);
 
 std::vector<std::string> ReadLines(const std::string& Path);

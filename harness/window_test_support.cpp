@@ -1,4 +1,4 @@
-#include "window_test_support.h"
+#include "harness/window_test_support.h"
 
 #include "harness/scratch.h"
 
@@ -9,7 +9,7 @@
 namespace window_test {
 
 std::string RunDirectory(const std::string& Name) {
-  return FreshDirectory((std::filesystem::path(TEST_OUTPUT_DIR) / "runs" / Name).string());
+  return FreshDirectory((std::filesystem::current_path() / "runs" / Name).string());
 }
 
 std::vector<std::string> ReadLines(const std::string& Path) {

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "platform/framework/form.h"
-#include "window_test_support.h"
+#include "harness/window_test_support.h"
 #include "harness/x_session.h"
 
 namespace {
@@ -175,7 +175,7 @@ TEST_F(QuarvelWindow, ClosingHidesReleasesTheContextAndEndsWithStatusZero) {
 }
 
 TEST(QuarvelWithoutWindowManager, OuterSizeIsTheClientSize) {
-  xtest::XSession Session({.WindowManager = false, .ServerArgs = {}});
+  xtest::XSession Session({.WindowManager = "", .ServerArgs = {}});
   Display* Dpy = Session.Connection();
   auto Program = Session.Start({QUARVEL_EXE});
   const Window Client = xtest::WaitForWindow(Dpy, kCaption, kAppearTimeout);
