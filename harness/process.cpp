@@ -1,5 +1,7 @@
 #include "harness/process.h"
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -76,9 +78,13 @@ Process::Process(const std::vector<std::string>& Argv, const Options& Settings) 
   posix_spawnattr_t Attributes;
   posix_spawn_file_actions_init(&Actions);
   posix_spawnattr_init(&Attributes);
-  posix_spawn_file_actions_adddup2(&Actions, In.N, 0);
-  posix_spawn_file_actions_adddup2(&Actions, Out.N, 1);
-  posix_spawn_file_actions_adddup2(&Actions, Err.N, 2);
+  const int Streams[] = {In.N, Out.N, Err.N};
+  for (int Fd = 0; Fd <= 2; ++Fd) {
+    if (std::find(Settings.Closed.begin(), Settings.Closed.end(), Fd) != Settings.Closed.end())
+      posix_spawn_file_actions_addclose(&Actions, Fd);
+    else
+      posix_spawn_file_actions_adddup2(&Actions, Streams[Fd], Fd);
+  }
   // dup2 onto itself clears close-on-exec in the child only.
   if (Settings.InheritFd >= 0)
     posix_spawn_file_actions_adddup2(&Actions, Settings.InheritFd, Settings.InheritFd);

@@ -32,7 +32,10 @@ class Process {
   struct Options {
     EnvChanges Env;
     int InheritFd = -1;   // stays open in the child under its number
-    std::string LogPath;  // when set, stdout and stderr are appended here
+    std::string LogPath = {};  // when set, stdout and stderr are appended here
+    // Standard streams (0, 1, 2) it starts with closed, as "2>&-" in a
+    // shell does; what goes to a closed one is not captured.
+    std::vector<int> Closed = {};
   };
 
   // Starts Argv[0] (a path, or a name looked up in PATH). Throws

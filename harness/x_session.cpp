@@ -237,8 +237,20 @@ XSession::~XSession() {
 
 std::unique_ptr<harness::Process> XSession::Start(const std::vector<std::string>& Argv,
                                          harness::Process::EnvChanges Env) const {
-  Env.insert(Env.begin(), {"DISPLAY", DisplayName_});
-  return std::make_unique<harness::Process>(Argv, Env);
+  return StartWith(Argv, harness::Process::Options{.Env = std::move(Env)});
+}
+
+std::unique_ptr<harness::Process> XSession::StartWith(const std::vector<std::string>& Argv,
+                                                      harness::Process::Options Settings) const {
+  Settings.Env.insert(Settings.Env.begin(), {"DISPLAY", DisplayName_});
+  return std::make_unique<harness::Process>(Argv, Settings);
+}
+
+void XSession::EndServer() {
+  // Our own connection would take the loss as fatal: it goes first.
+  if (Dpy_) XCloseDisplay(Dpy_);
+  Dpy_ = nullptr;
+  if (Server_) Server_->Kill();
 }
 
 // --- Looking at windows ----------------------------------------------------

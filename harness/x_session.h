@@ -72,6 +72,13 @@ class XSession {
   // Starts a program on this display (DISPLAY set, plus Env).
   std::unique_ptr<harness::Process> Start(const std::vector<std::string>& Argv,
                                  harness::Process::EnvChanges Env = {}) const;
+  // The same with every setting of Process (its environment, closed streams).
+  std::unique_ptr<harness::Process> StartWith(const std::vector<std::string>& Argv,
+                                              harness::Process::Options Settings) const;
+
+  // Ends the X server now, as a crash or the end of the user's session does;
+  // the session's own connection goes with it.
+  void EndServer();
 
  private:
   void StartWindowManager(const std::string& Name);

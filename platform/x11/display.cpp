@@ -1,6 +1,12 @@
 // The display connection as one module-level pointer: the program has one.
 #include "platform/x11/display.h"
 
+#include <errno.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
 #include "platform/x11/errors.h"
 #include "platform/x11/properties.h"
 
@@ -19,6 +25,18 @@ Window CreateLeader(Display* Dpy) {
   return W;
 }
 
+// The server has gone (killed, or the session ended). Nothing more can be
+// shown or asked, and the usual exit would run the driver's and our own
+// clean-up against a dead connection while the driver's threads still run:
+// say so on one line and end at once.
+int LostConnection(Display*) {
+  const char* Name = std::getenv("DISPLAY");
+  std::fprintf(stderr, "%s: lost the connection to the X server%s%s%s\n", program_invocation_short_name,
+               Name != nullptr ? " \"" : "", Name != nullptr ? Name : "", Name != nullptr ? "\"" : "");
+  std::fflush(stderr);
+  _exit(1);
+}
+
 }  // namespace
 
 Display* ApplicationDisplay() { return Connection; }
@@ -30,6 +48,7 @@ Display* OpenApplicationDisplay() {
     // Before the connection exists, so that no error can meet Xlib's
     // default handler, which ends the process.
     InstallXErrorHandler();
+    XSetIOErrorHandler(LostConnection);
     Connection = XOpenDisplay(nullptr);
     if (Connection != nullptr) Leader = CreateLeader(Connection);
   }

@@ -12,7 +12,9 @@
 #include <X11/Xlib.h>
 
 // Connects to $DISPLAY with the X error handler installed; nullptr when no
-// connection can be made. A second call returns the open connection.
+// connection can be made. A second call returns the open connection. Should
+// the server go away later, the program says so on stderr in one line and
+// ends at once with status 1.
 Display* OpenApplicationDisplay();
 
 // The open connection; nullptr before.

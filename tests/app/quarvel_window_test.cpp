@@ -186,6 +186,44 @@ TEST(QuarvelWithoutWindowManager, OuterSizeIsTheClientSize) {
   EXPECT_EQ(Program->WaitForExit(kExitTimeout), 0) << Program->Stderr();
 }
 
+// Started with standard streams closed (as "2>&-" does) and a cache Mesa
+// cannot create, so that Mesa has a warning to write: the X connection must
+// not have taken descriptor 2, or the warning goes into the X protocol and
+// the program hangs before it shows anything.
+class QuarvelWithClosedStreams : public QuarvelWindow,
+                                 public testing::WithParamInterface<std::vector<int>> {};
+
+TEST_P(QuarvelWithClosedStreams, ShowsItsWindowAndEndsNormally) {
+  Program = Session->StartWith({QUARVEL_EXE},
+                               {.Env = {{"XDG_CACHE_HOME", "/nonexistent/x"}, {"MESA_SHADER_CACHE_DIR", std::nullopt}},
+                                .Closed = GetParam()});
+  Client = xtest::WaitForWindow(Dpy, kCaption, kAppearTimeout);
+  ASSERT_NE(Client, 0u) << "no window";
+  EXPECT_GT(PaintedClient().Width, 0);
+  ASSERT_TRUE(xtest::CloseViaWindowManager(*Session, Client));
+  EXPECT_EQ(Program->WaitForExit(kExitTimeout), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, QuarvelWithClosedStreams,
+                         testing::Values(std::vector<int>{2}, std::vector<int>{0, 2}, std::vector<int>{0, 1, 2}),
+                         [](const testing::TestParamInfo<std::vector<int>>& Info) {
+                           std::string Name = "closed";
+                           for (int Fd : Info.param) Name += "_" + std::to_string(Fd);
+                           return Name;
+                         });
+
+// The server going away (killed, or the session ending) under a running
+// program: one line on stderr and status 1, never a crash.
+TEST_F(QuarvelWindow, LosingTheServerEndsItWithOneLineAndStatusOne) {
+  StartProgram();
+  PaintedClient();
+  Session->EndServer();
+  EXPECT_EQ(Program->WaitForExit(kAppearTimeout), 1);
+  const std::string Error = Program->Stderr();
+  EXPECT_NE(Error.find("quarvel: lost the connection to the X server"), std::string::npos) << Error;
+  EXPECT_EQ(std::count(Error.begin(), Error.end(), '\n'), 1) << Error;
+}
+
 struct NoDisplayCase {
   const char* Why;
   std::optional<std::string> Display;

@@ -225,9 +225,13 @@ TEST_F(WithWindowManager, ShowsACentredDialogWithIconMessageAndFocusedButton) {
   Display* Dpy = Run.Dpy();
   EXPECT_EQ(Run.Layout.Lines, 2);
 
-  // A dialog, owned by no one, captioned in both name properties.
+  // A modal dialog, transient for no one (the demo names no owner),
+  // captioned in both name properties.
   EXPECT_EQ(xtest::LongProperty(Dpy, Run.Box, "_NET_WM_WINDOW_TYPE"),
             std::vector<long>{static_cast<long>(xtest::AtomOf(Dpy, "_NET_WM_WINDOW_TYPE_DIALOG"))});
+  const std::vector<long> State = xtest::LongProperty(Dpy, Run.Box, "_NET_WM_STATE");
+  EXPECT_NE(std::find(State.begin(), State.end(), static_cast<long>(xtest::AtomOf(Dpy, "_NET_WM_STATE_MODAL"))),
+            State.end());
   Window TransientFor = None;
   EXPECT_FALSE(XGetTransientForHint(Dpy, Run.Box, &TransientFor));
   EXPECT_EQ(xtest::TextProperty(Dpy, Run.Box, "_NET_WM_NAME"), Caption);
@@ -327,11 +331,11 @@ TEST_F(WithWindowManager, AnOwnedBoxKeepsInputFromItsOwnerButLetsItRepaint) {
   Window TransientFor = None;
   ASSERT_TRUE(XGetTransientForHint(Dpy, Run.Box, &TransientFor));
   EXPECT_EQ(TransientFor, Run.Owner);
-  // Centred on the owner's frame rather than on the screen.
+  // Centred on the screen all the same, as a box of the application's is:
+  // its owner is the application, not the window it is transient for.
   const xtest::Rect Frame = xtest::FrameGeometry(Dpy, Run.Box);
-  const xtest::Rect OwnerFrame = xtest::FrameGeometry(Dpy, Run.Owner);
-  EXPECT_LE(std::abs((2 * Frame.X + Frame.Width) - (2 * OwnerFrame.X + OwnerFrame.Width)), 1);
-  EXPECT_LE(std::abs((2 * Frame.Y + Frame.Height) - (2 * OwnerFrame.Y + OwnerFrame.Height)), 1);
+  EXPECT_LE(std::abs(2 * Frame.X + Frame.Width - 1024), 1) << Frame.X << " " << Frame.Width;
+  EXPECT_LE(std::abs(2 * Frame.Y + Frame.Height - 768), 1) << Frame.Y << " " << Frame.Height;
 
   // What a user does to the owner while the box is open, and the repaint
   // that its window must still get.
