@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -379,7 +380,7 @@ int Image::Count(std::uint32_t Colour, Rect Area) const {
 
 Image Capture(Display* Dpy, Window W) {
   // Read from the root: what the screen shows there, frames and all, in the
-  // root's own (TrueColor) visual whatever the window's visual is.
+  // root's own visual whatever the window's visual is.
   const Rect Area = RootGeometry(Dpy, W);
   const Window Root = DefaultRootWindow(Dpy);
   const int ScreenWidth = DisplayWidth(Dpy, DefaultScreen(Dpy));
@@ -401,12 +402,42 @@ Image Capture(Display* Dpy, Window W) {
     const unsigned long Max = Mask >> Shift;
     return static_cast<std::uint32_t>(((Pixel & Mask) >> Shift) * 255 / Max);
   };
+  // An indexed screen (PseudoColor, GrayScale, ...) is read through its
+  // colormap; DirectColor through the colormap for each channel's index.
+  Visual* Vis = DefaultVisual(Dpy, DefaultScreen(Dpy));
+  const bool Indexed = Vis->c_class != TrueColor;
+  std::vector<XColor> Cells;
+  std::map<unsigned long, std::uint32_t> Looked;  // DirectColor pixels asked of the server
+  if (Indexed) {
+    const unsigned long Count = Vis->c_class == DirectColor ? 0 : 1ul << DefaultDepth(Dpy, DefaultScreen(Dpy));
+    if (Count > 0 && Count <= 4096) {
+      Cells.resize(Count);
+      for (unsigned long I = 0; I < Count; ++I) Cells[I].pixel = I;
+      XQueryColors(Dpy, DefaultColormap(Dpy, DefaultScreen(Dpy)), Cells.data(), static_cast<int>(Count));
+    }
+  }
   for (int Y = 0; Y < Picture.Height; ++Y)
     for (int X = 0; X < Picture.Width; ++X) {
       const unsigned long Pixel = XGetPixel(Raw, X, Y);
-      Picture.Pixels[static_cast<size_t>(Y) * Picture.Width + X] =
-          Channel(Pixel, Raw->red_mask) << 16 | Channel(Pixel, Raw->green_mask) << 8 |
-          Channel(Pixel, Raw->blue_mask);
+      std::uint32_t Rgb;
+      if (!Indexed) {
+        Rgb = Channel(Pixel, Raw->red_mask) << 16 | Channel(Pixel, Raw->green_mask) << 8 |
+              Channel(Pixel, Raw->blue_mask);
+      } else if (!Cells.empty()) {
+        const XColor& C = Cells[Pixel % Cells.size()];
+        Rgb = static_cast<std::uint32_t>(C.red >> 8) << 16 | static_cast<std::uint32_t>(C.green >> 8) << 8 |
+              static_cast<std::uint32_t>(C.blue >> 8);
+      } else if (const auto Known = Looked.find(Pixel); Known != Looked.end()) {
+        Rgb = Known->second;
+      } else {
+        XColor C{};
+        C.pixel = Pixel;
+        XQueryColor(Dpy, DefaultColormap(Dpy, DefaultScreen(Dpy)), &C);
+        Rgb = static_cast<std::uint32_t>(C.red >> 8) << 16 | static_cast<std::uint32_t>(C.green >> 8) << 8 |
+              static_cast<std::uint32_t>(C.blue >> 8);
+        Looked.emplace(Pixel, Rgb);
+      }
+      Picture.Pixels[static_cast<size_t>(Y) * Picture.Width + X] = Rgb;
     }
   XDestroyImage(Raw);
   return Picture;

@@ -424,3 +424,57 @@ TEST_F(WithoutWindowManager, FallsBackToTheCoreFontWhenXftHasNone) {
 }
 
 }  // namespace
+
+namespace {
+
+// --- On every visual class of an 8-bit screen -------------------------------
+
+struct VisualCase {
+  const char* Name;
+  const char* Class;  // Xvfb's -cc number for the default visual
+};
+
+class OnAnEightBitScreen : public ::testing::TestWithParam<VisualCase> {};
+
+// Face, text and button read as on any screen: the face light, each line of
+// text dark glyphs on it (not solid bars, which is what XRender's text makes
+// of an indexed visual), the button's label the same.
+TEST_P(OnAnEightBitScreen, TheBoxIsReadable) {
+  XSession Session({.WindowManager = "", .ServerArgs = {"-cc", GetParam().Class}, .Screen = "1280x1024x8"});
+  BoxRun Run(Session, "Eight bits", PaintError);
+  ASSERT_NO_FATAL_FAILURE(Run.Open());
+  ASSERT_NO_FATAL_FAILURE(Run.WaitForFocus());
+  xtest::Image Picture;
+  const DemoLayout& L = Run.Layout;
+  xtest::WaitUntil(
+      [&] {
+        Picture = xtest::Capture(Run.Dpy(), Run.Box);
+        return Picture.Width > 0 && CountWhere(Picture, {L.TextX, L.TextY, L.TextWidth, L.TextHeight}, IsDark) > 0;
+      },
+      Patience);
+  xtest::SavePng(Picture, std::string("errorbox_8bit_") + GetParam().Name + ".png");
+  ASSERT_EQ(Picture.Width, L.Width);
+  const auto Light = [](std::uint32_t C) { return Red(C) > 200 && Green(C) > 200 && Blue(C) > 200; };
+  EXPECT_TRUE(Light(Picture.At(2, 2))) << std::hex << Picture.At(2, 2);
+  const int LineHeight = L.TextHeight / L.Lines;
+  for (int Line = 0; Line < L.Lines; ++Line) {
+    const xtest::Rect Band{L.TextX, L.TextY + Line * LineHeight, L.TextWidth, LineHeight};
+    const int Dark = CountWhere(Picture, Band, IsDark);
+    EXPECT_GT(Dark, 20) << "line " << Line;
+    EXPECT_LT(Dark, Band.Width * Band.Height / 3) << "line " << Line << " is a bar, not text";
+    EXPECT_GT(CountWhere(Picture, Band, Light), Band.Width * Band.Height / 2) << "line " << Line;
+  }
+  const xtest::Rect Label{L.ButtonX - 12, L.ButtonY - 8, 24, 16};
+  const int LabelDark = CountWhere(Picture, Label, IsDark);
+  EXPECT_GT(LabelDark, 10);
+  EXPECT_LT(LabelDark, Label.Width * Label.Height / 2) << "the label is a bar";
+  ASSERT_NO_FATAL_FAILURE(Tool(Session, {"xdotool", "key", "Return"}));
+  Run.Finish();
+}
+
+INSTANTIATE_TEST_SUITE_P(Classes, OnAnEightBitScreen,
+                         ::testing::Values(VisualCase{"PseudoColor", "3"}, VisualCase{"GrayScale", "1"},
+                                           VisualCase{"DirectColor", "5"}, VisualCase{"StaticColor", "2"}),
+                         [](const ::testing::TestParamInfo<VisualCase>& Info) { return std::string(Info.param.Name); });
+
+}  // namespace

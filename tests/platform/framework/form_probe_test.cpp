@@ -288,6 +288,34 @@ TEST_P(FormErrors, AreReportedAndTheProgramGoesOn) {
 
 INSTANTIATE_TEST_SUITE_P(Handlers, FormErrors, testing::Values("create", "paint", "destroy"));
 
+// A paint that fails every time raises a new box after each dismissal (the
+// dismissal exposes the window again). The user's close of the main window
+// while a box is open is kept, and ends the program once that box is
+// dismissed; the box is the main form's, transient for its window.
+TEST(FormErrorBox, ACloseWhileItIsOpenEndsTheProgramOnceItIsDismissed) {
+  xtest::XSession Session;
+  Display* Dpy = Session.Connection();
+  const std::string Log = RunDirectory("close-during-box") + "/events.log";
+  auto Program = Session.Start({FORM_PROBE_EXE}, {{"FORM_PROBE_LOG", Log}, {"FORM_PROBE_FAIL", "every-paint"}});
+  const Window Box = xtest::WaitForWindow(Dpy, kBoxCaption, kBoxTimeout);
+  ASSERT_NE(Box, 0u) << Program->Stderr();
+  const Window Client = xtest::WaitForWindow(Dpy, kCaption, kAppearTimeout);
+  ASSERT_NE(Client, 0u);
+  Window Owner = 0;
+  ASSERT_TRUE(XGetTransientForHint(Dpy, Box, &Owner));
+  EXPECT_EQ(Owner, Client);
+
+  ASSERT_TRUE(xtest::CloseViaWindowManager(Session, Client));
+  EXPECT_FALSE(Program->WaitForExit(500ms).has_value()) << "ended with the box still open";
+  EXPECT_TRUE(xtest::IsShown(Dpy, Box));
+
+  ASSERT_TRUE(xtest::CloseViaWindowManager(Session, Box));
+  EXPECT_EQ(Program->WaitForExit(kExitTimeout), 0) << Program->Stderr();
+  const auto Lines = ReadLines(Log);
+  ASSERT_FALSE(Lines.empty());
+  EXPECT_EQ(Lines.back(), "destroy hidden exists");
+}
+
 // The box's caption is the title made from the executable's own file name as
 // the kernel knows it; the name of a link it was started through does not
 // count.
