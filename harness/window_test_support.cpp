@@ -46,6 +46,17 @@ std::vector<std::string> WaitForQuiet(const std::string& Path, std::chrono::mill
   return ReadLines(Path);
 }
 
+xtest::Image WaitForPicture(Display* Dpy, Window Client, std::uint32_t Background) {
+  xtest::Image Picture;
+  xtest::WaitUntil(
+      [&] {
+        Picture = xtest::Capture(Dpy, Client);
+        return Picture.Width > 0 && Picture.Count(Background) == 0 && Picture.Count(0x000000) > 0;
+      },
+      kAppearTimeout);
+  return Picture;
+}
+
 bool WaitForCount(const std::string& Path, const std::string& Line, int N,
                   std::chrono::milliseconds Timeout) {
   return xtest::WaitUntil([&] { return CountLines(ReadLines(Path), Line) >= N; }, Timeout);

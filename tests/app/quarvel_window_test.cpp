@@ -49,16 +49,7 @@ class QuarvelWindow : public testing::Test {
   }
 
   // The client area once the first paint has landed: no background left.
-  xtest::Image PaintedClient() {
-    xtest::Image Picture;
-    xtest::WaitUntil(
-        [&] {
-          Picture = xtest::Capture(Dpy, Client);
-          return Picture.Width > 0 && Picture.Count(clBtnFace) == 0 && Picture.Count(0x000000) > 0;
-        },
-        kAppearTimeout);
-    return Picture;
-  }
+  xtest::Image PaintedClient() { return WaitForPicture(Dpy, Client, clBtnFace); }
 
   std::unique_ptr<xtest::XSession> Session;
   Display* Dpy = nullptr;

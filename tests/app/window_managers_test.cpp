@@ -113,13 +113,7 @@ TEST_P(UnderWindowManager, TheWindowHasItsFrameAndItsFirstPaintCoversTheClient) 
   // mapping, and the picture (black and red) in the viewport fixed when the
   // context was made, at the client's lower left, never larger than the
   // 200x224 window it was made for.
-  xtest::Image Picture;
-  xtest::WaitUntil(
-      [&] {
-        Picture = xtest::Capture(Dpy, Client);
-        return Picture.Width > 0 && Picture.Count(clBtnFace) == 0 && Picture.Count(0x000000) > 0;
-      },
-      kAppearTimeout);
+  const xtest::Image Picture = WaitForPicture(Dpy, Client, clBtnFace);
   ASSERT_GT(Picture.Width, 0);
   const int Total = Picture.Width * Picture.Height;
   const xtest::Rect Viewport{0, Picture.Height - kOuterFrame.Height, kOuterFrame.Width,
