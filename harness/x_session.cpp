@@ -198,7 +198,9 @@ void XSession::StartWindowManager(const std::string& Name) {
 
   Home_ = std::make_unique<ScratchDirectory>("x-session-home");
   const std::string Config = Home_->Path() + "/i3.config";
-  std::ofstream(Config) << "font pango:monospace 8\n";
+  // The header says it is i3's own format (v4): without it i3 takes the file
+  // for an old one and converts it, adding a bar and its status program.
+  std::ofstream(Config) << "# i3 config file (v4)\nfont pango:monospace 8\n";
 
   // A session bus of the manager's own: xfwm4's settings daemon would
   // otherwise start one of its own that outlives the session.
