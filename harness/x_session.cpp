@@ -201,6 +201,10 @@ void XSession::StartWindowManager(const std::string& Name) {
   // The header says it is i3's own format (v4): without it i3 takes the file
   // for an old one and converts it, adding a bar and its status program.
   std::ofstream(Config) << "# i3 config file (v4)\nfont pango:monospace 8\n";
+  // fluxbox's default style sets a wallpaper through a tool that is not
+  // there, and says so in an xmessage window over the screen.
+  std::filesystem::create_directories(Home_->Path() + "/.fluxbox");
+  std::ofstream(Home_->Path() + "/.fluxbox/overlay") << "background: none\n";
 
   // A session bus of the manager's own: xfwm4's settings daemon would
   // otherwise start one of its own that outlives the session.
