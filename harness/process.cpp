@@ -1,6 +1,5 @@
 #include "harness/process.h"
 
-#include <algorithm>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -39,8 +38,19 @@ struct Fd {
 
 }  // namespace
 
+namespace {
+
+Process::Options WithEnv(const Process::EnvChanges& Env, int InheritFd) {
+  Process::Options Settings;
+  Settings.Env = Env;
+  Settings.InheritFd = InheritFd;
+  return Settings;
+}
+
+}  // namespace
+
 Process::Process(const std::vector<std::string>& Argv, const EnvChanges& Env, int InheritFd)
-    : Process(Argv, Options{Env, InheritFd, {}}) {}
+    : Process(Argv, WithEnv(Env, InheritFd)) {}
 
 Process::Process(const std::vector<std::string>& Argv, const Options& Settings) {
   if (Argv.empty()) throw std::runtime_error("Process: empty command");
@@ -71,6 +81,20 @@ Process::Process(const std::vector<std::string>& Argv, const Options& Settings) 
     Out.N = open(Settings.LogPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     Err.N = dup(Out.N);
   }
+  Fd Pipe[2];
+  if (!Settings.StdoutPath.empty()) {
+    close(Out.N);
+    Out.N = open(Settings.StdoutPath.c_str(), O_WRONLY | O_CLOEXEC);
+  } else if (Settings.StdoutBrokenPipe) {
+    int Ends[2] = {-1, -1};
+    if (pipe2(Ends, O_CLOEXEC) != 0) throw std::runtime_error("Process: no pipe for " + Argv[0]);
+    Pipe[0].N = Ends[0];
+    Pipe[1].N = Ends[1];
+    close(Out.N);
+    Out.N = dup(Pipe[1].N);
+    close(Pipe[0].N);  // nobody will read
+    Pipe[0].N = -1;
+  }
   if (In.N < 0 || Out.N < 0 || Err.N < 0)
     throw std::runtime_error("Process: cannot prepare descriptors for " + Argv[0]);
 
@@ -78,17 +102,24 @@ Process::Process(const std::vector<std::string>& Argv, const Options& Settings) 
   posix_spawnattr_t Attributes;
   posix_spawn_file_actions_init(&Actions);
   posix_spawnattr_init(&Attributes);
-  const int Streams[] = {In.N, Out.N, Err.N};
-  for (int Fd = 0; Fd <= 2; ++Fd) {
-    if (std::find(Settings.Closed.begin(), Settings.Closed.end(), Fd) != Settings.Closed.end())
-      posix_spawn_file_actions_addclose(&Actions, Fd);
-    else
-      posix_spawn_file_actions_adddup2(&Actions, Streams[Fd], Fd);
-  }
+  if (Settings.StdinClosed) posix_spawn_file_actions_addclose(&Actions, 0);
+  else posix_spawn_file_actions_adddup2(&Actions, In.N, 0);
+  if (Settings.StdoutClosed) posix_spawn_file_actions_addclose(&Actions, 1);
+  else posix_spawn_file_actions_adddup2(&Actions, Out.N, 1);
+  if (Settings.StderrClosed) posix_spawn_file_actions_addclose(&Actions, 2);
+  else posix_spawn_file_actions_adddup2(&Actions, Err.N, 2);
   // dup2 onto itself clears close-on-exec in the child only.
   if (Settings.InheritFd >= 0)
     posix_spawn_file_actions_adddup2(&Actions, Settings.InheritFd, Settings.InheritFd);
-  posix_spawnattr_setflags(&Attributes, POSIX_SPAWN_SETPGROUP);
+  if (!Settings.WorkingDirectory.empty())
+    posix_spawn_file_actions_addchdir_np(&Actions, Settings.WorkingDirectory.c_str());
+  // What a shell gives a command: these at their defaults, even when the
+  // test runner ignores some of them.
+  sigset_t Defaults;
+  sigemptyset(&Defaults);
+  for (int S : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ}) sigaddset(&Defaults, S);
+  posix_spawnattr_setsigdefault(&Attributes, &Defaults);
+  posix_spawnattr_setflags(&Attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
   posix_spawnattr_setpgroup(&Attributes, 0);
   // posix_spawnp searches PATH like a shell, and reports a failed exec.
   const int Error = posix_spawnp(&Pid_, ArgPointers[0], &Actions, &Attributes, ArgPointers.data(),

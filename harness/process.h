@@ -1,7 +1,9 @@
 // A child process for tests and benchmarks, started with posix_spawn: its
 // own process group, stdin from /dev/null, its standard output and error
-// captured to files (or both appended to a log the caller names), waited for
-// with timeouts and ended by its id.
+// captured to files (or both appended to a log the caller names; or standard
+// output sent elsewhere, closed, or a pipe nobody reads), in a chosen
+// working directory, with the signals a shell gives at their defaults,
+// waited for with timeouts and ended by its id.
 //
 // Needs from the caller: one thread per Process. Does not: run a shell, or
 // run any code of ours in the child (a caller that times the start takes
@@ -32,10 +34,17 @@ class Process {
   struct Options {
     EnvChanges Env;
     int InheritFd = -1;   // stays open in the child under its number
-    std::string LogPath = {};  // when set, stdout and stderr are appended here
-    // Standard streams (0, 1, 2) it starts with closed, as "2>&-" in a
-    // shell does; what goes to a closed one is not captured.
-    std::vector<int> Closed = {};
+    std::string LogPath;  // when set, stdout and stderr are appended here
+    std::string WorkingDirectory;  // the child's, when set
+    // Standard output, when not captured or logged: this existing file
+    // (a device node, say) opened for writing; or closed; or the writing end
+    // of a pipe whose reading end is already closed.
+    std::string StdoutPath;
+    bool StdoutClosed = false;
+    bool StdoutBrokenPipe = false;
+    // Standard input and error closed, as "<&-" and "2>&-" in a shell.
+    bool StdinClosed = false;
+    bool StderrClosed = false;
   };
 
   // Starts Argv[0] (a path, or a name looked up in PATH). Throws

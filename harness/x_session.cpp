@@ -244,7 +244,9 @@ XSession::~XSession() {
 
 std::unique_ptr<harness::Process> XSession::Start(const std::vector<std::string>& Argv,
                                          harness::Process::EnvChanges Env) const {
-  return StartWith(Argv, harness::Process::Options{.Env = std::move(Env)});
+  harness::Process::Options Settings;
+  Settings.Env = std::move(Env);
+  return StartWith(Argv, std::move(Settings));
 }
 
 std::unique_ptr<harness::Process> XSession::StartWith(const std::vector<std::string>& Argv,

@@ -42,15 +42,17 @@ EGLint Attrib(EGLDisplay Display, EGLConfig Config, EGLint Name) {
   return Value;
 }
 
-// The window asks for 24 colour bits and a 32-bit depth buffer; the closest
+// The window asks for 24 colour bits and a 32-bit depth buffer. Here the
+// offscreen context leaves the window's pixel format on purpose: the scene
+// never depth-tests, so a depth buffer as large as the picture would only
+// cost memory (72 MB at 4000x4480) and the time to allocate it. The closest
 // EGL config has exactly 8 bits per colour (Mesa lists 10-bit ones first),
-// no alpha, and the deepest depth buffer on offer.
+// no alpha and no depth buffer; the picture is the same either way.
 EGLConfig PickConfig(EGLDisplay Display) {
   const EGLint Wanted[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE,
                            EGL_OPENGL_BIT,   EGL_RED_SIZE,    8,
                            EGL_GREEN_SIZE,   8,               EGL_BLUE_SIZE,
-                           8,                EGL_DEPTH_SIZE,  24,
-                           EGL_NONE};
+                           8,                EGL_NONE};
   EGLint Count = 0;
   if (!eglChooseConfig(Display, Wanted, nullptr, 0, &Count) || Count <= 0) return nullptr;
   std::vector<EGLConfig> Configs(static_cast<std::size_t>(Count));
@@ -62,7 +64,7 @@ EGLConfig PickConfig(EGLDisplay Display) {
     if (Attrib(Display, C, EGL_RED_SIZE) != 8 || Attrib(Display, C, EGL_GREEN_SIZE) != 8 ||
         Attrib(Display, C, EGL_BLUE_SIZE) != 8)
       continue;
-    const EGLint Score = Attrib(Display, C, EGL_DEPTH_SIZE) * 2 + (Attrib(Display, C, EGL_ALPHA_SIZE) == 0);
+    const EGLint Score = (Attrib(Display, C, EGL_DEPTH_SIZE) == 0) * 2 + (Attrib(Display, C, EGL_ALPHA_SIZE) == 0);
     if (Score > BestScore) {
       Best = C;
       BestScore = Score;
@@ -100,7 +102,7 @@ bool OffscreenContext::Create(int Width, int Height) {
     return Fail("EGL cannot make a context current without a surface (EGL_KHR_surfaceless_context)");
   if (!eglBindAPI(EGL_OPENGL_API)) return Fail("EGL has no desktop OpenGL (eglBindAPI failed)");
   const EGLConfig Config = PickConfig(Display);
-  if (Config == nullptr) return Fail("EGL has no OpenGL config with 8-bit red, green and blue and a depth buffer");
+  if (Config == nullptr) return Fail("EGL has no OpenGL config with 8-bit red, green and blue");
 
   // Immediate mode needs the compatibility profile; Mesa gives its newest one
   // when no version is asked for.
@@ -130,14 +132,10 @@ bool OffscreenContext::Create(int Width, int Height) {
 
   glGenFramebuffers(1, &Framebuffer_);
   glGenRenderbuffers(1, &ColourBuffer_);
-  glGenRenderbuffers(1, &DepthBuffer_);
   glBindRenderbuffer(GL_RENDERBUFFER, ColourBuffer_);
   glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, Width, Height);
-  glBindRenderbuffer(GL_RENDERBUFFER, DepthBuffer_);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT32, Width, Height);
   glBindFramebuffer(GL_FRAMEBUFFER, Framebuffer_);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, ColourBuffer_);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, DepthBuffer_);
   Width_ = Width;
   Height_ = Height;
   const GLenum Status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
@@ -181,9 +179,8 @@ void OffscreenContext::Destroy() {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (Framebuffer_ != 0) glDeleteFramebuffers(1, &Framebuffer_);
     if (ColourBuffer_ != 0) glDeleteRenderbuffers(1, &ColourBuffer_);
-    if (DepthBuffer_ != 0) glDeleteRenderbuffers(1, &DepthBuffer_);
   }
-  Framebuffer_ = ColourBuffer_ = DepthBuffer_ = 0;
+  Framebuffer_ = ColourBuffer_ = 0;
   if (Display_ != nullptr) {
     eglMakeCurrent(Display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     if (Context_ != nullptr) eglDestroyContext(Display_, Context_);

@@ -25,7 +25,7 @@ class OffscreenContext {
   OffscreenContext& operator=(const OffscreenContext&) = delete;
 
   // Makes a new context current on this thread with a Width by Height
-  // framebuffer (8-bit RGBA colour and a depth buffer) bound for drawing and
+  // framebuffer (8-bit RGBA colour, no depth buffer) bound for drawing and
   // reading, and the viewport covering all of it, as a window's client area
   // is covered when its context is first made current. The GL error flag is
   // clear afterwards. False, with Error() saying why, when any step fails;
@@ -53,7 +53,6 @@ class OffscreenContext {
   void* Context_ = nullptr;  // EGLContext
   unsigned Framebuffer_ = 0;
   unsigned ColourBuffer_ = 0;
-  unsigned DepthBuffer_ = 0;
   int Width_ = 0;
   int Height_ = 0;
   std::string Error_;

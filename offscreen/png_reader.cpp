@@ -8,25 +8,45 @@
 
 #include <cstring>
 
-PngFile ReadPng(const std::string& Path) {
-  PngFile File;
+namespace {
+
+// Reads Path converted to Format into Bytes; the file's own format in Had.
+bool ReadAs(const std::string& Path, png_uint_32 Format, std::vector<std::uint8_t>& Bytes, int& Width, int& Height,
+            png_uint_32& Had, std::string& Error) {
   png_image Png;
   std::memset(&Png, 0, sizeof Png);
   Png.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_file(&Png, Path.c_str())) {
-    File.Error = Png.message;
-    return File;
+    Error = Png.message;
+    return false;
   }
-  File.EightBitRgb = Png.format == PNG_FORMAT_RGB;
-  Png.format = PNG_FORMAT_RGB;
-  File.Image.Width = static_cast<int>(Png.width);
-  File.Image.Height = static_cast<int>(Png.height);
-  File.Image.Rgb.resize(PNG_IMAGE_SIZE(Png));
-  if (!png_image_finish_read(&Png, nullptr, File.Image.Rgb.data(), 0, nullptr)) {
-    File.Error = Png.message;
+  Had = Png.format;
+  Png.format = Format;
+  Width = static_cast<int>(Png.width);
+  Height = static_cast<int>(Png.height);
+  Bytes.resize(PNG_IMAGE_SIZE(Png));
+  if (!png_image_finish_read(&Png, nullptr, Bytes.data(), 0, nullptr)) {
+    Error = Png.message;
     png_image_free(&Png);
-    return File;
+    return false;
   }
-  File.Ok = true;
+  return true;
+}
+
+}  // namespace
+
+PngFile ReadPng(const std::string& Path) {
+  PngFile File;
+  png_uint_32 Had = 0;
+  File.Ok = ReadAs(Path, PNG_FORMAT_RGB, File.Image.Rgb, File.Image.Width, File.Image.Height, Had, File.Error);
+  File.EightBitRgb = File.Ok && Had == PNG_FORMAT_RGB;
+  return File;
+}
+
+RgbaPng ReadPngRgba(const std::string& Path) {
+  RgbaPng File;
+  png_uint_32 Had = 0;
+  File.Ok = ReadAs(Path, PNG_FORMAT_RGBA, File.Rgba, File.Width, File.Height, Had, File.Error);
+  File.HasAlpha = File.Ok && (Had & PNG_FORMAT_FLAG_ALPHA) != 0;
   return File;
 }

@@ -181,13 +181,21 @@ TEST(QuarvelWithoutWindowManager, OuterSizeIsTheClientSize) {
 // cannot create, so that Mesa has a warning to write: the X connection must
 // not have taken descriptor 2, or the warning goes into the X protocol and
 // the program hangs before it shows anything.
+struct ClosedStreams {
+  const char* Name;
+  bool In, Out, Err;
+};
+
 class QuarvelWithClosedStreams : public QuarvelWindow,
-                                 public testing::WithParamInterface<std::vector<int>> {};
+                                 public testing::WithParamInterface<ClosedStreams> {};
 
 TEST_P(QuarvelWithClosedStreams, ShowsItsWindowAndEndsNormally) {
-  Program = Session->StartWith({QUARVEL_EXE},
-                               {.Env = {{"XDG_CACHE_HOME", "/nonexistent/x"}, {"MESA_SHADER_CACHE_DIR", std::nullopt}},
-                                .Closed = GetParam()});
+  harness::Process::Options Settings;
+  Settings.Env = {{"XDG_CACHE_HOME", "/nonexistent/x"}, {"MESA_SHADER_CACHE_DIR", std::nullopt}};
+  Settings.StdinClosed = GetParam().In;
+  Settings.StdoutClosed = GetParam().Out;
+  Settings.StderrClosed = GetParam().Err;
+  Program = Session->StartWith({QUARVEL_EXE}, Settings);
   Client = xtest::WaitForWindow(Dpy, kCaption, kAppearTimeout);
   ASSERT_NE(Client, 0u) << "no window";
   EXPECT_GT(PaintedClient().Width, 0);
@@ -196,12 +204,10 @@ TEST_P(QuarvelWithClosedStreams, ShowsItsWindowAndEndsNormally) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, QuarvelWithClosedStreams,
-                         testing::Values(std::vector<int>{2}, std::vector<int>{0, 2}, std::vector<int>{0, 1, 2}),
-                         [](const testing::TestParamInfo<std::vector<int>>& Info) {
-                           std::string Name = "closed";
-                           for (int Fd : Info.param) Name += "_" + std::to_string(Fd);
-                           return Name;
-                         });
+                         testing::Values(ClosedStreams{"stderr", false, false, true},
+                                         ClosedStreams{"stdin_and_stderr", true, false, true},
+                                         ClosedStreams{"all_three", true, true, true}),
+                         [](const testing::TestParamInfo<ClosedStreams>& Info) { return Info.param.Name; });
 
 // The server going away (killed, or the session ending) under a running
 // program: one line on stderr and status 1, never a crash.

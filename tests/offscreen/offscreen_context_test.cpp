@@ -33,7 +33,7 @@ TEST(OffscreenContext, GivesTheSizeAskedForWithTheViewportOverIt) {
     EXPECT_EQ(Red, 8);
     EXPECT_EQ(Green, 8);
     EXPECT_EQ(Blue, 8);
-    EXPECT_GE(Depth, 24);
+    EXPECT_EQ(Depth, 0);  // the scene never depth-tests
     const RgbImage Image = Context.ReadPixels();
     EXPECT_EQ(Image.Width, W);
     EXPECT_EQ(Image.Height, H);

@@ -5,94 +5,23 @@
 // Needs: the quarvel-snapshot executable (QUARVEL_SNAPSHOT) and Mesa's
 // surfaceless EGL. Does not: need an X server.
 #include <GL/gl.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <initializer_list>
+#include <new>
 #include <numbers>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "cli_run.h"
 #include "offscreen/egl_context.h"
 #include "offscreen/png_reader.h"
 #include "render/scene.h"
 #include "tools/snapshot/snapshot.h"
 
-namespace fs = std::filesystem;
-
 namespace {
-
-struct Outcome {
-  int Status = -1;  // exit status, or -1 when it did not exit normally
-  std::string Out;
-  std::string Err;
-};
-
-std::string Slurp(const fs::path& Path) {
-  std::ifstream In(Path);
-  std::stringstream Text;
-  Text << In.rdbuf();
-  return Text.str();
-}
-
-// A fresh, empty directory for one test, removed afterwards.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string Template = (fs::temp_directory_path() / "quarvel-snapshot-test-XXXXXX").string();
-    Path_ = mkdtemp(Template.data());
-  }
-  ~ScratchDir() { fs::remove_all(Path_); }
-  const fs::path& Path() const { return Path_; }
-  std::vector<fs::path> Files() const {
-    std::vector<fs::path> Found;
-    for (const auto& Entry : fs::directory_iterator(Path_))
-      if (Entry.path().filename() != ".out" && Entry.path().filename() != ".err") Found.push_back(Entry.path());
-    return Found;
-  }
-
- private:
-  fs::path Path_;
-};
-
-// Runs quarvel-snapshot in Dir with Args and extra NAME=VALUE settings.
-Outcome RunSnapshotCli(const ScratchDir& Dir, std::vector<std::string> Args, std::vector<std::string> Env = {}) {
-  const fs::path Out = Dir.Path() / ".out", Err = Dir.Path() / ".err";
-  const pid_t Child = fork();
-  if (Child == 0) {
-    if (chdir(Dir.Path().c_str()) != 0) _exit(126);
-    for (std::string& Setting : Env) putenv(Setting.data());
-    const int OutFd = open(Out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int ErrFd = open(Err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(OutFd, 1);
-    dup2(ErrFd, 2);
-    std::vector<char*> Argv{const_cast<char*>(QUARVEL_SNAPSHOT)};
-    for (std::string& A : Args) Argv.push_back(A.data());
-    Argv.push_back(nullptr);
-    execv(QUARVEL_SNAPSHOT, Argv.data());
-    _exit(127);
-  }
-  int WaitStatus = 0;
-  waitpid(Child, &WaitStatus, 0);
-  Outcome Result;
-  Result.Status = WIFEXITED(WaitStatus) ? WEXITSTATUS(WaitStatus) : -1;
-  Result.Out = Slurp(Out);
-  Result.Err = Slurp(Err);
-  return Result;
-}
-
-std::size_t Lines(const std::string& Text) {
-  std::size_t Count = 0;
-  for (char C : Text) Count += C == '\n';
-  return Count;
-}
 
 RgbImage RenderInProcess(int Width, int Height) {
   OffscreenContext Context;
@@ -128,7 +57,7 @@ TEST(SnapshotCli, WritesAnEightBitRgbPngOfTheAskedSize) {
     EXPECT_EQ(Png.Image.Width, C.Width) << C.File;
     EXPECT_EQ(Png.Image.Height, C.Height) << C.File;
     EXPECT_EQ(Png.Image.At(0, 0), (RgbImage::Pixel{255, 255, 255})) << C.File;
-    EXPECT_EQ(Dir.Files().size(), 1u) << C.File;
+    EXPECT_EQ(Dir.Names().size(), 1u) << C.File;
   }
 }
 
@@ -149,57 +78,136 @@ TEST(SnapshotCli, FileHoldsThePictureAsDrawn) {
   EXPECT_TRUE(Png.Image.Rgb == Drawn.Rgb);
 }
 
+// Each refusal: status 2, one line naming what is wrong, nothing written.
 TEST(SnapshotCli, RejectsBadArgumentsWithOneClearLine) {
   struct Case {
     std::vector<std::string> Args;
     const char* Names;  // what the message must quote
   };
   const Case Cases[] = {
-      {{"--size", "0x10"}, "0x10"},
-      {{"--size", "axb"}, "axb"},
+      {{"--size", "0x10"}, "'0x10'"},
+      {{"--size", "axb"}, "'axb'"},
       {{"--size", "10"}, "'10'"},
-      {{"--size", "16385x10"}, "16385x10"},
-      {{"--size", "-5x5"}, "-5x5"},
-      {{"--size", "10x10x10"}, "10x10x10"},
+      {{"--size", "16385x10"}, "'16385x10'"},
+      {{"--size", "10x99999999999"}, "'10x99999999999'"},
+      {{"--size", "-5x5"}, "'-5x5'"},
+      {{"--size", "+5x5"}, "'+5x5'"},
+      {{"--size", " 5x5"}, "' 5x5'"},
+      {{"--size", "10x10x10"}, "'10x10x10'"},
+      {{"--size", "10X10"}, "'10X10'"},
+      // Leading zeros are refused the same way whatever the value.
+      {{"--size", "0200x0224"}, "'0200x0224'"},
+      {{"--size", "0000001x1"}, "'0000001x1'"},
       {{"--size"}, "--size"},
       {{"-o"}, "-o"},
-      {{"-o", "/nonexistent/dir/x.png"}, "/nonexistent/dir/x.png"},
-      {{"--frobnicate"}, "--frobnicate"},
-      {{"picture.png"}, "picture.png"},
+      {{"-o", ""}, "-o"},
+      {{"-o", "picture.gif"}, "'.gif'"},
+      {{"-o", "picture."}, "'.'"},
+      {{"-o", "archive.png.gz"}, "'.gz'"},
+      {{"--format", "gif"}, "'gif'"},
+      {{"--format", ""}, "''"},
+      {{"--format"}, "--format"},
+      {{"--samples", "0"}, "'0'"},
+      {{"--samples", "3"}, "'3'"},
+      {{"--samples", "32"}, "'32'"},
+      {{"--samples", "04"}, "'04'"},
+      {{"--samples", "-4"}, "'-4'"},
+      {{"--samples", "four"}, "'four'"},
+      {{"--samples"}, "--samples"},
+      {{"--background", "black"}, "'black'"},
+      {{"--background", "White"}, "'White'"},
+      {{"--background"}, "--background"},
+      {{"--view", "icon"}, "'icon'"},
+      {{"--view"}, "--view"},
+      {{"--format", "pdf", "--size", "14401x100"}, "14401x100"},
+      {{"-o", "x.pdf", "--size", "100x16000"}, "100x16000"},
+      // Control characters come out escaped, never raw: C0, DEL and C1.
+      {{"--background", "wh\nite\x1b[31m\x7f\u0085"}, R"('wh\nite\x1B[31m\x7F\xC2\x85')"},
+      {{"--frobnicate"}, "'--frobnicate'"},
+      {{"picture.png"}, "'picture.png'"},
   };
   for (const Case& C : Cases) {
     ScratchDir Dir;
     const Outcome Result = RunSnapshotCli(Dir, C.Args);
-    const std::string Shown = C.Args.empty() ? "" : C.Args[0] + (C.Args.size() > 1 ? " " + C.Args[1] : "");
-    EXPECT_NE(Result.Status, 0) << Shown;
+    std::string Shown;
+    for (const std::string& A : C.Args) Shown += A + " ";
+    EXPECT_EQ(Result.Status, 2) << Shown;
     EXPECT_EQ(Result.Err.rfind("quarvel-snapshot: ", 0), 0u) << Shown << ": " << Result.Err;
     EXPECT_NE(Result.Err.find(C.Names), std::string::npos) << Shown << ": " << Result.Err;
     EXPECT_EQ(Lines(Result.Err), 1u) << Shown << ": " << Result.Err;
+    for (char Ch : Result.Err.substr(0, Result.Err.size() - 1))
+      EXPECT_FALSE(static_cast<unsigned char>(Ch) < 0x20 || Ch == 0x7F) << Shown << ": " << Result.Err;
     EXPECT_EQ(Result.Out, "") << Shown;
-    EXPECT_TRUE(Dir.Files().empty()) << Shown;
+    EXPECT_TRUE(Dir.Names().empty()) << Shown;
   }
 }
 
-TEST(SnapshotCli, HelpNamesTheOptionsAndTheDefaultFile) {
+// Sizes are read the same way in every position: the largest and smallest
+// good values are taken, each with the format that can hold them.
+TEST(SnapshotCli, TakesEverySizeInRange) {
+  struct Case {
+    std::vector<std::string> Args;
+    const char* File;
+  };
+  const Case Cases[] = {
+      {{"--size", "1x1", "-o", "a.png"}, "a.png"},
+      {{"--size", "16384x1", "-o", "b.png"}, "b.png"},
+      {{"--size", "1x16384", "-o", "c.svg"}, "c.svg"},
+      {{"--size", "14400x14400", "-o", "d.pdf"}, "d.pdf"},
+      {{"--size", "10x10", "--samples", "16", "-o", "e.png"}, "e.png"},
+  };
+  for (const Case& C : Cases) {
+    ScratchDir Dir;
+    const Outcome Result = RunSnapshotCli(Dir, C.Args);
+    EXPECT_EQ(Result.Status, 0) << C.File << ": " << Result.Err;
+    EXPECT_EQ(Dir.Names(), std::vector<std::string>{C.File});
+  }
+}
+
+// A size that fits the options but not the framebuffer the samples need:
+// refused as a bad argument too, before anything is written.
+TEST(SnapshotCli, RefusesASizeTheSamplesCannotBeDrawnAt) {
+  ScratchDir Dir;
+  const Outcome Result = RunSnapshotCli(Dir, {"--size", "8000x10", "--samples", "16", "-o", "x.png"});
+  EXPECT_EQ(Result.Status, 2) << Result.Err;
+  EXPECT_EQ(Result.Err.rfind("quarvel-snapshot: size 8000x10 is too large", 0), 0u) << Result.Err;
+  EXPECT_EQ(Lines(Result.Err), 1u) << Result.Err;
+  EXPECT_TRUE(Dir.Names().empty());
+}
+
+TEST(SnapshotCli, VersionIsOneLine) {
+  ScratchDir Dir;
+  const Outcome Result = RunSnapshotCli(Dir, {"--version"});
+  EXPECT_EQ(Result.Status, 0);
+  EXPECT_EQ(Result.Out.rfind("quarvel-snapshot ", 0), 0u) << Result.Out;
+  EXPECT_EQ(Lines(Result.Out), 1u) << Result.Out;
+  EXPECT_TRUE(Dir.Names().empty());
+}
+
+TEST(SnapshotCli, HelpListsEveryOptionWithAnExample) {
   ScratchDir Dir;
   const Outcome Result = RunSnapshotCli(Dir, {"--help"});
   EXPECT_EQ(Result.Status, 0);
   EXPECT_EQ(Result.Err, "");
-  for (const char* Word : {"--size", "-o", "quarvel.png", "200x224"})
+  for (const char* Word : {"--size", "-o", "--format", "--samples", "--background", "--view", "quarvel.png",
+                           "200x224", "point (1/72 inch) per pixel", "Examples:", "-o logo.svg", "-o logo.pdf",
+                           "transparent", "--view emblem", "--version"})
     EXPECT_NE(Result.Out.find(Word), std::string::npos) << Word << " missing from:\n" << Result.Out;
-  EXPECT_TRUE(Dir.Files().empty());
+  EXPECT_TRUE(Dir.Names().empty());
 }
 
 // GLVND finds Mesa through its vendor list; pointed at nothing it offers no
 // EGL display at all, as on a machine without Mesa's EGL.
 TEST(SnapshotCli, FailsClearlyWithoutAUsableEgl) {
   ScratchDir Dir;
-  const Outcome Result = RunSnapshotCli(Dir, {}, {"__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent/egl_vendor.json"});
+  harness::Process::Options Settings = InDir(Dir);
+  Settings.Env.push_back({"__EGL_VENDOR_LIBRARY_FILENAMES", "/nonexistent/egl_vendor.json"});
+  const Outcome Result = RunChild({QUARVEL_SNAPSHOT}, Settings);
   EXPECT_NE(Result.Status, 0);
   EXPECT_EQ(Result.Err.rfind("quarvel-snapshot: ", 0), 0u) << Result.Err;
   EXPECT_NE(Result.Err.find("EGL"), std::string::npos) << Result.Err;
   EXPECT_EQ(Lines(Result.Err), 1u) << Result.Err;
-  EXPECT_TRUE(Dir.Files().empty());
+  EXPECT_TRUE(Dir.Names().empty());
 }
 
 // A paint whose error flag is set when the paint reads it: the enum is not
@@ -233,7 +241,7 @@ TEST(SnapshotPaintError, ReportsTheErrorAndWritesNothing) {
     std::ostringstream Err;
     EXPECT_EQ(RunSnapshot(Options, C.Paint, Err), 1);
     EXPECT_EQ(Err.str(), C.Message);
-    EXPECT_TRUE(Dir.Files().empty());
+    EXPECT_TRUE(Dir.Names().empty());
   }
 }
 

@@ -1,112 +1,57 @@
-// quarvel-snapshot's command line and its one paint: the window's transform
-// and paint sequence on an offscreen context, then the PNG.
+// quarvel-snapshot's one run: open the output first (an unwritable target
+// fails before anything is drawn), render in the chosen format, and commit.
 //
-// Needs from the caller: see snapshot.h. Does not: flush or swap (reading the
-// pixels back finishes the drawing), or print anything but one error line.
+// Needs from the caller: see snapshot.h. Does not: print anything but one
+// error line.
 #include "tools/snapshot/snapshot.h"
 
 #include <GL/glu.h>
 
-#include <charconv>
-#include <string_view>
+#include <new>
 
-#include "offscreen/egl_context.h"
-#include "render/scene.h"
-#include "offscreen/png_writer.h"
+#include "tools/snapshot/output_file.h"
+#include "tools/snapshot/render_steps.h"
 
 namespace {
 
 constexpr const char* kProgram = "quarvel-snapshot";
 
-// A whole number from 1 to the largest side, digits only.
-bool ParseSide(std::string_view Text, int& Side) {
-  if (Text.empty() || Text.size() > 6) return false;
-  for (char C : Text)
-    if (C < '0' || C > '9') return false;
-  int Value = 0;
-  std::from_chars(Text.data(), Text.data() + Text.size(), Value);
-  if (Value < 1 || Value > OffscreenContext::kMaxSide) return false;
-  Side = Value;
-  return true;
-}
-
-bool ParseSize(std::string_view Text, SnapshotOptions& Options) {
-  const std::size_t Cross = Text.find('x');
-  if (Cross == std::string_view::npos) return false;
-  int Width = 0;
-  int Height = 0;
-  if (!ParseSide(Text.substr(0, Cross), Width) || !ParseSide(Text.substr(Cross + 1), Height)) return false;
-  Options.Width = Width;
-  Options.Height = Height;
-  return true;
-}
-
 }  // namespace
 
-bool ParseSnapshotArgs(std::span<const char* const> Args, SnapshotOptions& Options, std::string& Error) {
-  for (std::size_t I = 0; I < Args.size(); ++I) {
-    const std::string_view Arg = Args[I];
-    if (Arg == "--help" || Arg == "-h") {
-      Options.Help = true;
-    } else if (Arg == "--size" || Arg == "-o") {
-      if (I + 1 == Args.size()) {
-        Error = std::string(Arg) + (Arg == "-o" ? " needs a file name" : " needs a size WIDTHxHEIGHT");
-        return false;
-      }
-      const std::string_view Value = Args[++I];
-      if (Arg == "-o") {
-        if (Value.empty()) {
-          Error = "-o needs a file name";
-          return false;
-        }
-        Options.Output = Value;
-      } else if (!ParseSize(Value, Options)) {
-        Error = "bad size '" + std::string(Value) + "': expected WIDTHxHEIGHT, each a whole number from 1 to " +
-                std::to_string(OffscreenContext::kMaxSide);
-        return false;
-      }
-    } else if (Arg.starts_with("-")) {
-      Error = "unknown option '" + std::string(Arg) + "' (see --help)";
-      return false;
-    } else {
-      Error = "unexpected argument '" + std::string(Arg) + "' (see --help)";
-      return false;
-    }
-  }
-  return true;
+std::string PaintErrorText(GLenum Code) {
+  std::string Text = "Error in Paint";
+  const GLubyte* Detail = gluErrorString(Code);
+  if (Detail != nullptr) Text += std::string(": ") + reinterpret_cast<const char*>(Detail);
+  return Text;
 }
 
-std::string SnapshotUsage() {
-  SnapshotOptions Defaults;
-  return std::string("Usage: ") + kProgram + " [--size WIDTHxHEIGHT] [-o FILE]\n" +
-         "Draws the Quarvel logo without a display (EGL, Mesa surfaceless) and writes it as a PNG.\n"
-         "  --size WIDTHxHEIGHT  picture size in pixels, each 1 to " + std::to_string(OffscreenContext::kMaxSide) +
-         " (default " + std::to_string(Defaults.Width) + "x" + std::to_string(Defaults.Height) +
-         ", the window's client area without a window manager)\n"
-         "  -o FILE              output file (default " + Defaults.Output + " in the current directory)\n"
-         "  --help               show this text\n";
+std::string TooLargeText(const SnapshotOptions& Options, const std::string& Why) {
+  return "size " + std::to_string(Options.Width) + "x" + std::to_string(Options.Height) + " is too large: " + Why;
 }
 
 int RunSnapshot(const SnapshotOptions& Options, ScenePainter Paint, std::ostream& Err) {
-  OffscreenContext Context;
-  if (!Context.Create(Options.Width, Options.Height)) {
-    Err << kProgram << ": no usable offscreen OpenGL: " << Context.Error() << "\n";
+  try {
+    OutputFile Out;
+    std::string Error;
+    if (!Out.Open(Options.Output, Error)) {
+      Err << kProgram << ": " << Error << "\n";
+      return 1;
+    }
+    const int Status = Options.Format == OutputFormat::Png ? RenderPng(Options, Paint, Out, Error)
+                                                           : RenderVector(Options, Paint, Out, Error);
+    if (Status != 0) {
+      Out.Abandon();
+      Err << kProgram << ": " << Error << "\n";
+      return Status;
+    }
+    if (!Out.Commit()) {
+      Err << kProgram << ": " << Out.Error() << "\n";
+      return 1;
+    }
+    return 0;
+  } catch (const std::bad_alloc&) {
+    // The output was abandoned on the way out of the try block.
+    Err << kProgram << ": out of memory making the " << Options.Width << "x" << Options.Height << " picture\n";
     return 1;
   }
-  LoadSceneTransform();
-  const GLenum Code = Paint();
-  if (Code != GL_NO_ERROR) {
-    const GLubyte* Text = gluErrorString(Code);
-    Err << kProgram << ": Error in Paint";
-    if (Text != nullptr) Err << ": " << reinterpret_cast<const char*>(Text);
-    Err << "\n";
-    return 1;
-  }
-  const RgbImage Image = Context.ReadPixels();
-  std::string Error;
-  if (!WritePng(Options.Output, Image, Error)) {
-    Err << kProgram << ": " << Error << "\n";
-    return 1;
-  }
-  return 0;
 }

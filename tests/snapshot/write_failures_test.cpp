@@ -1,0 +1,323 @@
+// quarvel-snapshot when writing goes wrong, each failure made real: a full
+// filesystem (a small tmpfs), a device node made with mknod, a file size
+// limit, a closed pipe, a signal in the middle of writing a large picture,
+// two runs at once, too little memory. Each must say why, exit 1 (or die of
+// the signal it was sent) and leave what was there before exactly as it was,
+// with no temporary file behind.
+//
+// Needs: root for mount and mknod (each test that needs them says so and
+// skips without them), Mesa's surfaceless EGL. Does not: time anything.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cli_run.h"
+#include "offscreen/png_reader.h"
+#include "render/scene.h"
+#include "tools/snapshot/snapshot.h"
+
+namespace {
+
+constexpr unsigned kFullMajor = 1, kFullMinor = 7;  // /dev/full's numbers
+constexpr unsigned kNullMajor = 1, kNullMinor = 3;  // /dev/null's
+
+// A good picture to be kept: the default one, written by the tool itself.
+std::string GoodPng(const ScratchDir& Dir, const fs::path& Where) {
+  const Outcome Made = RunSnapshotCli(Dir, {"-o", Where.string()});
+  EXPECT_EQ(Made.Status, 0) << Made.Err;
+  return Slurp(Where);
+}
+
+bool IsCharDevice(const fs::path& P) {
+  struct stat Info {};
+  return lstat(P.c_str(), &Info) == 0 && S_ISCHR(Info.st_mode);
+}
+
+// A tmpfs of Bytes mounted on Dir/Name, unmounted at the end; empty when
+// this process may not mount.
+class SmallTmpfs {
+ public:
+  SmallTmpfs(const ScratchDir& Dir, const std::string& Name, unsigned long Bytes) : Path_(Dir / Name) {
+    fs::create_directory(Path_);
+    const std::string Options = "size=" + std::to_string(Bytes);
+    if (mount("tmpfs", Path_.c_str(), "tmpfs", 0, Options.c_str()) == 0) Mounted_ = true;
+    else Why_ = std::string("cannot mount a tmpfs here (") + std::strerror(errno) + "), so no full disk to try";
+  }
+  ~SmallTmpfs() {
+    if (Mounted_) umount2(Path_.c_str(), MNT_DETACH);
+  }
+  bool Mounted() const { return Mounted_; }
+  const std::string& Why() const { return Why_; }
+  const fs::path& Path() const { return Path_; }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> Found;
+    for (const auto& E : fs::directory_iterator(Path_)) Found.push_back(E.path().filename().string());
+    std::sort(Found.begin(), Found.end());
+    return Found;
+  }
+
+ private:
+  fs::path Path_;
+  bool Mounted_ = false;
+  std::string Why_;
+};
+
+void ExpectOneLine(const Outcome& R, const std::string& Cause, const std::string& Context) {
+  EXPECT_EQ(R.Status, 1) << Context << ": " << R.Err;
+  EXPECT_EQ(R.Err.rfind("quarvel-snapshot: ", 0), 0u) << Context << ": " << R.Err;
+  EXPECT_NE(R.Err.find(Cause), std::string::npos) << Context << ": " << R.Err;
+  EXPECT_EQ(Lines(R.Err), 1u) << Context << ": " << R.Err;
+}
+
+// Fills what is left of the filesystem at Dir with one file.
+void FillUp(const fs::path& Dir) {
+  std::FILE* F = std::fopen((Dir / "filler").c_str(), "wb");
+  ASSERT_NE(F, nullptr);
+  const std::vector<char> Block(4096, 0);
+  while (std::fwrite(Block.data(), 1, Block.size(), F) == Block.size() && std::fflush(F) == 0) {
+  }
+  std::fclose(F);
+}
+
+// A full disk, straight and through a symbolic link, for each format: the
+// old file stays byte for byte, and nothing else is left on the disk.
+TEST(WriteFailures, FullDiskKeepsTheOldFile) {
+  ScratchDir Dir;
+  SmallTmpfs Disk(Dir, "disk", 64 * 1024);
+  if (!Disk.Mounted()) GTEST_SKIP() << Disk.Why();
+  const std::string Old = GoodPng(Dir, Disk.Path() / "logo.png");
+  ASSERT_FALSE(Old.empty());
+  FillUp(Disk.Path());
+  fs::create_symlink(Disk.Path() / "logo.png", Dir / "link.png");
+  const std::vector<std::string> Cases[] = {
+      {"-o", "disk/logo.png"},
+      {"-o", "link.png"},
+      {"-o", "disk/logo.png", "--size", "2000x2240", "--samples", "16"},
+      {"-o", "disk/logo.png", "--format", "svg"},
+      {"-o", "link.png", "--format", "pdf"},
+  };
+  for (const auto& Args : Cases) {
+    std::string Context;
+    for (const std::string& A : Args) Context += A + " ";
+    ExpectOneLine(RunSnapshotCli(Dir, Args), "No space left on device", Context);
+    EXPECT_EQ(Slurp(Disk.Path() / "logo.png"), Old) << Context;
+    EXPECT_EQ(Disk.Names(), (std::vector<std::string>{"filler", "logo.png"})) << Context;
+    EXPECT_TRUE(fs::is_symlink(Dir / "link.png")) << Context;
+  }
+}
+
+// Device nodes are written straight into and never removed or replaced:
+// one like /dev/full fails with its cause, one like /dev/null takes it all;
+// /dev/stdout leading to the full one fails the same way and stays.
+TEST(WriteFailures, DevicesAreWrittenIntoAndKept) {
+  ScratchDir Dir;
+  if (mknod((Dir / "full").c_str(), S_IFCHR | 0666, makedev(kFullMajor, kFullMinor)) != 0 ||
+      mknod((Dir / "null").c_str(), S_IFCHR | 0666, makedev(kNullMajor, kNullMinor)) != 0)
+    GTEST_SKIP() << "cannot make device nodes here (" << std::strerror(errno) << "): mknod needs root";
+  for (const char* Format : {"png", "svg", "pdf"}) {
+    const Outcome R = RunSnapshotCli(Dir, {"-o", "full", "--format", Format});
+    ExpectOneLine(R, "No space left on device", Format);
+    EXPECT_TRUE(IsCharDevice(Dir / "full")) << Format;
+    const Outcome N = RunSnapshotCli(Dir, {"-o", "null", "--format", Format});
+    EXPECT_EQ(N.Status, 0) << Format << ": " << N.Err;
+    EXPECT_TRUE(IsCharDevice(Dir / "null")) << Format;
+  }
+  harness::Process::Options Settings = InDir(Dir);
+  Settings.StdoutPath = (Dir / "full").string();
+  const Outcome R = RunChild({QUARVEL_SNAPSHOT, "-o", "/dev/stdout"}, Settings);
+  ExpectOneLine(R, "No space left on device", "/dev/stdout");
+  EXPECT_TRUE(fs::is_symlink("/dev/stdout"));
+  EXPECT_TRUE(IsCharDevice(Dir / "full"));
+  EXPECT_EQ(Dir.Names(), (std::vector<std::string>{"full", "null"}));
+}
+
+// Standard output that fails: full, a closed pipe, closed altogether; for
+// the picture and for --help alike.
+TEST(WriteFailures, StandardOutputFailuresAreReported) {
+  ScratchDir Dir;
+  const bool HaveFull = mknod((Dir / "full").c_str(), S_IFCHR | 0666, makedev(kFullMajor, kFullMinor)) == 0;
+  struct Case {
+    std::vector<std::string> Args;
+    enum { Full, BrokenPipe, Closed } Stdout;
+    const char* Cause;
+  };
+  const Case Cases[] = {
+      {{"--help"}, Case::Full, "No space left on device"},
+      {{"--help"}, Case::BrokenPipe, "Broken pipe"},
+      {{"--help"}, Case::Closed, "Bad file descriptor"},
+      {{"--version"}, Case::Full, "No space left on device"},
+      {{"-o", "-"}, Case::Full, "No space left on device"},
+      {{"-o", "-", "--format", "svg"}, Case::BrokenPipe, "Broken pipe"},
+      {{"-o", "-", "--format", "pdf"}, Case::Closed, "Bad file descriptor"},
+  };
+  for (const Case& C : Cases) {
+    if (C.Stdout == Case::Full && !HaveFull) continue;
+    std::vector<std::string> Argv{QUARVEL_SNAPSHOT};
+    Argv.insert(Argv.end(), C.Args.begin(), C.Args.end());
+    harness::Process::Options Settings = InDir(Dir);
+    if (C.Stdout == Case::Full) Settings.StdoutPath = (Dir / "full").string();
+    Settings.StdoutBrokenPipe = C.Stdout == Case::BrokenPipe;
+    Settings.StdoutClosed = C.Stdout == Case::Closed;
+    const Outcome R = RunChild(Argv, Settings);
+    ExpectOneLine(R, C.Cause, C.Args.back() + " " + C.Cause);
+  }
+  if (!HaveFull) GTEST_SKIP() << "the full-device cases need mknod (root)";
+}
+
+// ulimit -f: the write fails with its cause instead of SIGXFSZ killing the
+// process silently, and the old file stays.
+TEST(WriteFailures, FileSizeLimitKeepsTheOldFile) {
+  ScratchDir Dir;
+  const std::string Old = GoodPng(Dir, Dir / "logo.png");
+  const Outcome R = RunChild(
+      Limited("--fsize=51200", {QUARVEL_SNAPSHOT, "--size", "4000x4480", "-o", "logo.png"}), InDir(Dir));
+  ExpectOneLine(R, "File too large", "ulimit -f 50");
+  EXPECT_EQ(Slurp(Dir / "logo.png"), Old);
+  EXPECT_EQ(Dir.Names(), std::vector<std::string>{"logo.png"});
+}
+
+// The temporary file's name, while it exists with something in it.
+std::string WrittenTemp(const ScratchDir& Dir) {
+  for (const auto& E : fs::directory_iterator(Dir.Path())) {
+    const std::string Name = E.path().filename().string();
+    if (Name.starts_with(".quarvel-snapshot-") && fs::file_size(E.path()) > 0) return Name;
+  }
+  return {};
+}
+
+// SIGINT, SIGTERM or SIGHUP once the bytes have started to flow: the process
+// dies of that signal as before, the temporary file goes with it, and the
+// old file is untouched.
+TEST(WriteFailures, SignalDuringTheWriteKeepsTheOldFile) {
+  for (int Signal : {SIGINT, SIGTERM, SIGHUP}) {
+    ScratchDir Dir;
+    const std::string Old = GoodPng(Dir, Dir / "logo.png");
+    // Large and smooth, so that writing takes a good while.
+    harness::Process Started({QUARVEL_SNAPSHOT, "--size", "8000x8000", "--samples", "4", "-o", "logo.png"},
+                             InDir(Dir));
+    bool Sent = false;
+    for (int Tries = 0; Tries < 120000 && !Sent; ++Tries) {
+      if (!WrittenTemp(Dir).empty()) {
+        kill(Started.Pid(), Signal);
+        Sent = true;
+      } else {
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+      }
+    }
+    const int Status = Started.WaitForExit(std::chrono::minutes(5)).value_or(-1);
+    ASSERT_TRUE(Sent) << strsignal(Signal) << ": the write never started: " << Started.Stderr();
+    EXPECT_EQ(Status, 128 + Signal) << strsignal(Signal) << ": " << Started.Stderr();
+    EXPECT_EQ(Slurp(Dir / "logo.png"), Old) << strsignal(Signal);
+    EXPECT_EQ(Dir.Names(), std::vector<std::string>{"logo.png"}) << strsignal(Signal);
+  }
+}
+
+bool EndsWithIend(const std::string& Bytes) {
+  return Bytes.size() >= 12 && Bytes.compare(Bytes.size() - 8, 4, "IEND") == 0;
+}
+
+// Two runs writing one name at once: both succeed, and the file is one of the
+// two pictures whole, with nothing after its end.
+TEST(WriteFailures, TwoRunsAtOnceLeaveOneWholeFile) {
+  ScratchDir Dir;
+  harness::Process A({QUARVEL_SNAPSHOT, "--size", "200x224", "-o", "logo.png"}, InDir(Dir));
+  harness::Process B({QUARVEL_SNAPSHOT, "--size", "1000x1120", "-o", "logo.png"}, InDir(Dir));
+  EXPECT_EQ(A.WaitForExit(std::chrono::minutes(5)), 0) << A.Stderr();
+  EXPECT_EQ(B.WaitForExit(std::chrono::minutes(5)), 0) << B.Stderr();
+  const PngFile Png = ReadPng((Dir / "logo.png").string());
+  ASSERT_TRUE(Png.Ok) << Png.Error;
+  EXPECT_TRUE((Png.Image.Width == 200 && Png.Image.Height == 224) ||
+              (Png.Image.Width == 1000 && Png.Image.Height == 1120));
+  EXPECT_TRUE(EndsWithIend(Slurp(Dir / "logo.png")));
+  EXPECT_EQ(Dir.Names(), std::vector<std::string>{"logo.png"});
+}
+
+// Too little memory for the framebuffer: one clear line, status 1, the old
+// file kept. And an unwritable target is found before anything is drawn:
+// under the same limit, the directory is what the message names.
+TEST(WriteFailures, TooLittleMemoryAndAMissingDirectory) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "under AddressSanitizer the tool reserves terabytes of address space for its shadow memory, "
+                  "so a limit on the address space cannot be tried";
+#endif
+  ScratchDir Dir;
+  const std::string Old = GoodPng(Dir, Dir / "logo.png");
+  const std::string Limit = "--as=" + std::to_string(1ul << 30);
+  const Outcome R = RunChild(Limited(Limit, {QUARVEL_SNAPSHOT, "--size", "16384x16384", "-o", "logo.png"}), InDir(Dir));
+  EXPECT_EQ(R.Status, 1) << R.Err;
+  EXPECT_EQ(R.Err.rfind("quarvel-snapshot: ", 0), 0u) << R.Err;
+  EXPECT_NE(R.Err.find("16384x16384"), std::string::npos) << R.Err;
+  EXPECT_EQ(Lines(R.Err), 1u) << R.Err;
+  EXPECT_EQ(Slurp(Dir / "logo.png"), Old);
+  EXPECT_EQ(Dir.Names(), std::vector<std::string>{"logo.png"});
+
+  struct Case {
+    std::string Target;
+    const char* Cause;
+  };
+  fs::create_directory(Dir / "sub");
+  const Case Cases[] = {
+      {"/nonexistent/dir/x.png", "/nonexistent/dir: No such file or directory"},
+      {"sub", "Is a directory"},
+      {"sub/", "Is a directory"},
+      {"no\nsuch/x.png", R"(cannot write no\nsuch/x.png: cannot create a file in no\nsuch: No such)"},
+  };
+  for (const Case& C : Cases) {
+    ExpectOneLine(RunChild(Limited(Limit, {QUARVEL_SNAPSHOT, "--size", "16384x16384", "-o", C.Target}), InDir(Dir)),
+                  C.Cause, C.Target);
+  }
+  if (getuid() != 0) {
+    fs::permissions(Dir / "sub", fs::perms::owner_read | fs::perms::owner_exec);
+    ExpectOneLine(RunChild(Limited(Limit, {QUARVEL_SNAPSHOT, "--size", "16384x16384", "-o", "sub/x.png"}), InDir(Dir)),
+                  "Permission denied", "read-only directory");
+  }
+}
+
+// std::bad_alloc thrown anywhere in the run cannot be made to happen at one
+// chosen place with the real allocator, so a paint throws it: one line,
+// status 1, the old file kept and no temporary file left.
+GLenum PaintThatRunsOutOfMemory() {
+  PaintScene();
+  throw std::bad_alloc();
+}
+
+TEST(WriteFailures, RunningOutOfMemoryIsReported) {
+  for (OutputFormat Format : {OutputFormat::Png, OutputFormat::Svg}) {
+    ScratchDir Dir;
+    const std::string Old = GoodPng(Dir, Dir / "logo.png");
+    SnapshotOptions Options;
+    Options.Output = (Dir / "logo.png").string();
+    Options.Format = Format;
+    std::ostringstream Err;
+    EXPECT_EQ(RunSnapshot(Options, PaintThatRunsOutOfMemory, Err), 1);
+    EXPECT_EQ(Err.str(), "quarvel-snapshot: out of memory making the 200x224 picture\n");
+    EXPECT_EQ(Slurp(Dir / "logo.png"), Old);
+    EXPECT_EQ(Dir.Names(), std::vector<std::string>{"logo.png"});
+  }
+}
+
+// A replaced file keeps its permission bits; a new one gets the umask's.
+TEST(WriteFailures, ReplacedFileKeepsItsMode) {
+  ScratchDir Dir;
+  GoodPng(Dir, Dir / "logo.png");
+  fs::permissions(Dir / "logo.png", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  ASSERT_EQ(RunSnapshotCli(Dir, {"--size", "20x20", "-o", "logo.png"}).Status, 0);
+  EXPECT_EQ(fs::status(Dir / "logo.png").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(ReadPng((Dir / "logo.png").string()).Image.Width, 20);
+}
+
+}  // namespace

@@ -1,0 +1,12 @@
+// Escaped: text from the command line made safe to show in one line of an
+// error message.
+//
+// Needs nothing. Does not: quote, or judge whether the text is valid.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// C0 controls, DEL and the C1 controls (U+0080..U+009F in UTF-8) become
+// \n, \t, \r or \xNN; everything else, UTF-8 included, is kept.
+std::string Escaped(std::string_view Text);
