@@ -1,6 +1,8 @@
 // quarvel-startup-bench: start-up time, peak memory and idle cost of the
 // program against the floor program, both under the same private Xvfb with
-// openbox, in the same run.
+// a window manager (openbox unless told otherwise), in the same run; or,
+// with --managers, the program's start-up under each window manager listed
+// against its start-up without one.
 //
 // Start-up is the time from the spawn to the return of the first glFlush (the
 // end of the first complete paint), taken by the probe; memory is VmHWM at
@@ -8,7 +10,7 @@
 // its first paint, with nothing sent to it. Runs alternate between the two
 // programs, with a warm shader cache and with the cache disabled.
 //
-// Needs: Xvfb and openbox (unless --no-window-manager), the program, the
+// Needs: Xvfb and the window managers asked for, the program, the
 // floor and the probe library (paths on the command line). Does not: judge; it prints the figures and
 // the goals beside them.
 #include <X11/Xlib.h>
@@ -37,8 +39,12 @@ struct Options {
   std::string Program, Floor, Probe, WorkDir;
   int Runs = 21;
   int IdleSeconds = 10;
-  bool WindowManager = true;
+  std::string WindowManager = "openbox";  // "" for none
+  std::vector<std::string> Managers;      // --managers: "" stands for none
 };
+
+// "none" names the session without a window manager.
+std::string ManagerOption(std::string_view Name) { return Name == "none" ? "" : std::string(Name); }
 
 struct Sample {
   double StartMs;
@@ -63,7 +69,15 @@ bool ParseOptions(int argc, char** argv, Options& O) {
     else if (auto V = Value("--work-dir")) O.WorkDir = *V;
     else if (auto V = Value("--runs")) O.Runs = std::atoi(V->c_str());
     else if (auto V = Value("--idle-seconds")) O.IdleSeconds = std::atoi(V->c_str());
-    else if (Arg == "--no-window-manager") O.WindowManager = false;
+    else if (Arg == "--no-window-manager") O.WindowManager = "";
+    else if (auto V = Value("--window-manager")) O.WindowManager = ManagerOption(*V);
+    else if (auto V = Value("--managers")) {
+      for (std::string_view List = *V; !List.empty();) {
+        const size_t Comma = std::min(List.find(','), List.size());
+        O.Managers.push_back(ManagerOption(List.substr(0, Comma)));
+        List.remove_prefix(std::min(Comma + 1, List.size()));
+      }
+    }
     else return false;
   }
   return !O.Program.empty() && !O.Floor.empty() && !O.Probe.empty() && !O.WorkDir.empty() && O.Runs >= 1 &&
@@ -151,6 +165,36 @@ void PrintRow(const std::string& What, double Program, double Floor, const char*
   std::printf("\n");
 }
 
+// Start to the end of the first paint of the program alone, warm shader
+// cache, under each manager in turn (each in a session of its own), against
+// the run without a manager: what placing the window under that manager
+// costs before the user sees the picture.
+void CompareManagers(const Options& O) {
+  const ProbedProcess::EnvChanges Warm = {{"MESA_SHADER_CACHE_DIR", O.WorkDir + "/mesa-cache"},
+                                          {"MESA_SHADER_CACHE_DISABLE", std::nullopt}};
+  const Subject Program{"the program", {O.Program}};
+  std::printf("Start to the end of the first paint, warm shader cache, %d runs under each window manager\n\n",
+              O.Runs);
+  std::printf("%-12s %12s %12s %9s\n", "(medians)", "start-up", "no manager", "ratio");
+  // The run without a manager first: every other row is set against it.
+  std::vector<std::string> Order = {""};
+  for (const std::string& M : O.Managers)
+    if (!M.empty()) Order.push_back(M);
+  double Bare = 0;
+  for (const std::string& Manager : Order) {
+    xtest::XSession Session({.WindowManager = Manager, .ServerArgs = {}});
+    Bench B(O, Session);
+    B.Run(Program, Warm);  // fills the cache
+    std::vector<double> Times;
+    for (int I = 0; I < O.Runs; ++I) Times.push_back(B.Run(Program, Warm).StartMs);
+    const double Time = Median(Times);
+    if (Manager.empty()) Bare = Time;
+    std::printf("%-12s %9.1f ms %9.1f ms %9.3f\n", Manager.empty() ? "none" : Manager.c_str(), Time, Bare,
+                Time / Bare);
+    std::fflush(stdout);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -158,10 +202,14 @@ int main(int argc, char** argv) {
   if (!ParseOptions(argc, argv, O)) {
     std::fprintf(stderr,
                  "usage: quarvel-startup-bench --program=PATH --floor=PATH --probe=LIB.so --work-dir=DIR "
-                 "[--runs=N] [--idle-seconds=S] [--no-window-manager]\n");
+                 "[--runs=N] [--idle-seconds=S] [--window-manager=NAME|none] [--managers=NAME,...]\n");
     return 2;
   }
   try {
+    if (!O.Managers.empty()) {
+      CompareManagers(O);
+      return 0;
+    }
     xtest::SessionOptions SessionOptions;
     SessionOptions.WindowManager = O.WindowManager;
     xtest::XSession Session(SessionOptions);
@@ -174,7 +222,8 @@ int main(int argc, char** argv) {
     const Subject Floor{"the floor", {O.Floor, Size}};
 
     std::printf("Start-up, memory and idle under Xvfb%s; client area %s; %d runs each, alternating\n\n",
-                O.WindowManager ? " + openbox" : " without a window manager", Size.c_str(), O.Runs);
+                O.WindowManager.empty() ? " without a window manager" : (" + " + O.WindowManager).c_str(),
+                Size.c_str(), O.Runs);
     std::printf("%-*s %12s %12s %7s   %s\n", kLabelWidth, "(medians)", "program", "floor", "ratio", "goal");
 
     struct Mode {

@@ -17,7 +17,7 @@ namespace {
 
 TEST(WindowIcon, IsTheHicolorPngOfEachSize) {
   // No window manager: what the window holds is the program's alone.
-  xtest::XSession Session({.WindowManager = false, .ServerArgs = {}});
+  xtest::XSession Session({.WindowManager = "", .ServerArgs = {}});
   Display* Dpy = Session.Connection();
   std::unique_ptr<harness::Process> Program = Session.Start({QUARVEL});
   const Window Client = xtest::WaitForWindow(Dpy, "Logo Quarvel", 30s);
