@@ -35,7 +35,7 @@ using std::chrono::milliseconds;
 
 struct Options {
   std::string Program, Floor, Probe, WorkDir;
-  int Runs = 21;
+  int Runs = 81;
   int IdleSeconds = 10;
   bool WindowManager = true;
 };
@@ -52,6 +52,7 @@ struct Subject {
 };
 
 constexpr milliseconds kStartTimeout{30000};
+constexpr int kMaxRuns = 100000;
 
 bool ParseOptions(int argc, char** argv, Options& O) {
   for (int I = 1; I < argc; ++I) {
@@ -61,8 +62,8 @@ bool ParseOptions(int argc, char** argv, Options& O) {
     else if (auto V = Value("--floor")) O.Floor = *V;
     else if (auto V = Value("--probe")) O.Probe = *V;
     else if (auto V = Value("--work-dir")) O.WorkDir = *V;
-    else if (auto V = Value("--runs")) O.Runs = std::atoi(V->c_str());
-    else if (auto V = Value("--idle-seconds")) O.IdleSeconds = std::atoi(V->c_str());
+    else if (auto V = Value("--runs")) O.Runs = OptionNumber(*V, 1, kMaxRuns).value_or(0);
+    else if (auto V = Value("--idle-seconds")) O.IdleSeconds = OptionNumber(*V, 1, 3600).value_or(0);
     else if (Arg == "--no-window-manager") O.WindowManager = false;
     else return false;
   }
@@ -143,12 +144,19 @@ Idle MeasureIdle(Bench& B, const Subject& S, const ProbedProcess::EnvChanges& En
 
 constexpr int kLabelWidth = 48;
 
-// A row without a goal when Goal is 0.
-void PrintRow(const std::string& What, double Program, double Floor, const char* Unit, double Goal) {
-  const double Ratio = Program / Floor;
-  std::printf("%-*s %9.1f %s %9.1f %s %7.3f", kLabelWidth, What.c_str(), Program, Unit, Floor, Unit, Ratio);
-  if (Goal > 0) std::printf("   ratio <= %.2f  %s", Goal, Ratio <= Goal ? "met" : "MISSED");
+// The medians, their ratio and its 95 % bootstrap interval over the pairs
+// of runs, and the goal read against the interval; a row without a goal
+// when Goal is 0.
+void PrintRow(const std::string& What, const std::vector<double>& Program, const std::vector<double>& Floor,
+              const char* Unit, double Goal) {
+  const double Ratio = Median(Program) / Median(Floor);
+  const Interval Spread = MedianRatioInterval(Program, Floor);
+  std::printf("%-*s %9.1f %s %9.1f %s %7.3f [%.3f, %.3f]", kLabelWidth, What.c_str(), Median(Program), Unit,
+              Median(Floor), Unit, Ratio, Spread.Low, Spread.High);
+  if (Goal > 0)
+    std::printf("   ratio <= %.2f  %s", Goal, GoalVerdict(Spread, Goal));
   std::printf("\n");
+  std::fflush(stdout);
 }
 
 }  // namespace
@@ -171,11 +179,12 @@ int main(int argc, char** argv) {
     const ProbedProcess::EnvChanges Cold = {{"MESA_SHADER_CACHE_DISABLE", "true"}};
     const Subject Program{"the program", {O.Program}};
     const std::string Size = ProgramClientSize(B, Program, Warm, Session);
-    const Subject Floor{"the floor", {O.Floor, Size}};
+    const Subject Floor{"the floor", {O.Floor, "--size=" + Size}};
 
     std::printf("Start-up, memory and idle under Xvfb%s; client area %s; %d runs each, alternating\n\n",
                 O.WindowManager ? " + openbox" : " without a window manager", Size.c_str(), O.Runs);
-    std::printf("%-*s %12s %12s %7s   %s\n", kLabelWidth, "(medians)", "program", "floor", "ratio", "goal");
+    std::printf("%-*s %12s %12s %7s %16s   %s\n", kLabelWidth, "(medians)", "program", "floor", "ratio",
+                "95 % interval", "goal");
 
     struct Mode {
       const char* Name;
@@ -196,9 +205,9 @@ int main(int argc, char** argv) {
           Cpu[Who].push_back(S.CpuMs);
         }
       }
-      PrintRow("start-up, " + std::string(M.Name), Median(Times[0]), Median(Times[1]), "ms", 1.10);
-      PrintRow("  CPU time to the first paint", Median(Cpu[0]), Median(Cpu[1]), "ms", 0);
-      PrintRow("peak RSS at the first paint, " + std::string(M.Name), Median(Hwm[0]), Median(Hwm[1]), "MB", 1.05);
+      PrintRow("start-up, " + std::string(M.Name), Times[0], Times[1], "ms", 1.10);
+      PrintRow("  CPU time to the first paint", Cpu[0], Cpu[1], "ms", 0);
+      PrintRow("peak RSS at the first paint, " + std::string(M.Name), Hwm[0], Hwm[1], "MB", 1.05);
     }
 
     const Idle ProgramIdle = MeasureIdle(B, Program, Warm, O.IdleSeconds);

@@ -39,3 +39,9 @@ Interval MedianRatioInterval(const std::vector<double>& Numerator, const std::ve
   const auto At = [&](double Position) { return Ratios[static_cast<std::size_t>(Position)]; };
   return {At(std::floor(Tail * Last)), At(std::ceil((1 - Tail) * Last))};
 }
+
+const char* GoalVerdict(const Interval& Spread, double Goal) {
+  if (Spread.High <= Goal) return "met";
+  if (Spread.Low > Goal) return "MISSED";
+  return "undecided";
+}

@@ -1,8 +1,7 @@
 // The statistics the benchmarks report: medians, and how far a ratio of
 // medians can be trusted on a machine whose load comes and goes.
 //
-// Needs nothing. Does not: time anything or judge a goal (the caller reads
-// the interval against its goal).
+// Needs nothing. Does not: time anything.
 #pragma once
 
 #include <cstdint>
@@ -30,3 +29,8 @@ struct BootstrapSettings {
 // of samples, at least one; and for Resamples below 1 or Level outside (0, 1).
 Interval MedianRatioInterval(const std::vector<double>& Numerator, const std::vector<double>& Denominator,
                              const BootstrapSettings& Settings = {});
+
+// A goal "ratio at most Goal" read against the interval: "met" when the whole
+// interval is within it, "MISSED" when the whole interval is past it, and
+// "undecided" when it spans the goal (the runs cannot tell).
+const char* GoalVerdict(const Interval& Spread, double Goal);

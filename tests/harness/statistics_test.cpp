@@ -103,4 +103,20 @@ TEST(MedianRatioInterval, RefusesSamplesThatCannotBePaired) {
                std::invalid_argument);
 }
 
+TEST(GoalVerdict, TheWholeIntervalDecides) {
+  struct Case {
+    Interval Spread;
+    const char* Expected;
+  };
+  const Case Cases[] = {
+      {{1.00, 1.08}, "met"},
+      {{1.00, 1.10}, "met"},  // "at most" holds at the goal itself
+      {{1.05, 1.12}, "undecided"},
+      {{1.10, 1.12}, "undecided"},
+      {{1.11, 1.20}, "MISSED"},
+  };
+  for (const Case& C : Cases)
+    EXPECT_STREQ(GoalVerdict(C.Spread, 1.10), C.Expected) << C.Spread.Low << ' ' << C.Spread.High;
+}
+
 }  // namespace
