@@ -207,7 +207,7 @@ int main(int argc, char** argv) {
       }
       PrintRow("start-up, " + std::string(M.Name), Times[0], Times[1], "ms", 1.10);
       PrintRow("  CPU time to the first paint", Cpu[0], Cpu[1], "ms", 0);
-      PrintRow("peak RSS at the first paint, " + std::string(M.Name), Hwm[0], Hwm[1], "MB", 1.05);
+      PrintRow("peak RSS at the first paint, " + std::string(M.Name), Hwm[0], Hwm[1], "MiB", 1.05);
     }
 
     const Idle ProgramIdle = MeasureIdle(B, Program, Warm, O.IdleSeconds);

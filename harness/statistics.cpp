@@ -7,9 +7,12 @@
 
 double Median(std::vector<double> Samples) {
   if (Samples.empty()) return 0;
-  std::sort(Samples.begin(), Samples.end());
+  // Partial ordering, not a sort: the bootstrap takes thousands of medians.
   const std::size_t N = Samples.size();
-  return N % 2 == 1 ? Samples[N / 2] : (Samples[N / 2 - 1] + Samples[N / 2]) / 2;
+  const auto Middle = Samples.begin() + static_cast<std::ptrdiff_t>(N / 2);
+  std::nth_element(Samples.begin(), Middle, Samples.end());
+  if (N % 2 == 1) return *Middle;
+  return (*std::max_element(Samples.begin(), Middle) + *Middle) / 2;
 }
 
 Interval MedianRatioInterval(const std::vector<double>& Numerator, const std::vector<double>& Denominator,
