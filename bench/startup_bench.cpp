@@ -142,7 +142,7 @@ Idle MeasureIdle(Bench& B, const Subject& S, const ProbedProcess::EnvChanges& En
   return {(After->ScheduledNs - Before->ScheduledNs) / 1e6, (After->TicksNs - Before->TicksNs) / 1e6};
 }
 
-constexpr int kLabelWidth = 48;
+constexpr int kLabelWidth = 52;
 
 // The medians, their ratio and its 95 % bootstrap interval over the pairs
 // of runs, and the goal read against the interval; a row without a goal
