@@ -3,9 +3,12 @@
 #include "app/main_form.h"
 #include "platform/framework/application.h"
 #include "platform/framework/fpu.h"
+#include "platform/framework/standard_streams.h"
 
-// Before any other start-up code runs, so that nothing ever traps.
-[[gnu::constructor(101)]] static void MaskFloatingPointExceptions() {
+// Before any other start-up code of ours runs: nothing ever traps, and no
+// file or connection of ours takes the number of a closed standard stream.
+[[gnu::constructor(101)]] static void PrepareTheProcess() {
+  OpenMissingStandardStreams();
   SetProgramFloatingPointMode();
 }
 

@@ -1,6 +1,8 @@
 // quarvel-startup-bench: start-up time, peak memory and idle cost of the
 // program against the floor program, both under the same private Xvfb with
-// openbox, in the same run.
+// a window manager (openbox unless told otherwise), in the same run; or,
+// with --managers, the program's start-up under each window manager listed
+// against its start-up without one.
 //
 // Start-up is the time from the spawn to the return of the first glFlush (the
 // end of the first complete paint), taken by the probe; memory is VmHWM at
@@ -8,14 +10,16 @@
 // its first paint, with nothing sent to it. Runs alternate between the two
 // programs, with a warm shader cache and with the cache disabled.
 //
-// Needs: Xvfb and openbox (unless --no-window-manager), the program, the
+// Needs: Xvfb and the window managers asked for, the program, the
 // floor and the probe library (paths on the command line). Does not: judge; it prints the figures and
 // the goals beside them.
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -37,8 +41,12 @@ struct Options {
   std::string Program, Floor, Probe, WorkDir;
   int Runs = 81;
   int IdleSeconds = 10;
-  bool WindowManager = true;
+  std::string WindowManager = "openbox";  // "" for none
+  std::vector<std::string> Managers;      // --managers: "" stands for none
 };
+
+// "none" names the session without a window manager.
+std::string ManagerOption(std::string_view Name) { return Name == "none" ? "" : std::string(Name); }
 
 struct Sample {
   double StartMs;
@@ -64,7 +72,15 @@ bool ParseOptions(int argc, char** argv, Options& O) {
     else if (auto V = Value("--work-dir")) O.WorkDir = *V;
     else if (auto V = Value("--runs")) O.Runs = OptionNumber(*V, 1, kMaxRuns).value_or(0);
     else if (auto V = Value("--idle-seconds")) O.IdleSeconds = OptionNumber(*V, 1, 3600).value_or(0);
-    else if (Arg == "--no-window-manager") O.WindowManager = false;
+    else if (Arg == "--no-window-manager") O.WindowManager = "";
+    else if (auto V = Value("--window-manager")) O.WindowManager = ManagerOption(*V);
+    else if (auto V = Value("--managers")) {
+      for (std::string_view List = *V; !List.empty();) {
+        const size_t Comma = std::min(List.find(','), List.size());
+        O.Managers.push_back(ManagerOption(List.substr(0, Comma)));
+        List.remove_prefix(std::min(Comma + 1, List.size()));
+      }
+    }
     else return false;
   }
   return !O.Program.empty() && !O.Floor.empty() && !O.Probe.empty() && !O.WorkDir.empty() && O.Runs >= 1 &&
@@ -159,6 +175,46 @@ void PrintRow(const std::string& What, const std::vector<double>& Program, const
   std::fflush(stdout);
 }
 
+// Start to the end of the first paint of the program alone, warm shader
+// cache, under each manager against no manager: what placing the window
+// under that manager costs before the user sees the picture. All the
+// sessions run at once and each round starts the program once in each, in
+// an order that turns from round to round, so a load that comes and goes
+// falls on all alike; each manager's runs are paired with the runs without
+// one from the same rounds.
+void CompareManagers(const Options& O) {
+  const ProbedProcess::EnvChanges Warm = {{"MESA_SHADER_CACHE_DIR", O.WorkDir + "/mesa-cache"},
+                                          {"MESA_SHADER_CACHE_DISABLE", std::nullopt}};
+  const Subject Program{"the program", {O.Program}};
+  // The session without a manager first: every other row is set against it.
+  std::vector<std::string> Order = {""};
+  for (const std::string& M : O.Managers)
+    if (!M.empty()) Order.push_back(M);
+  // Each session keeps its probe file and logs apart; sized once, as each
+  // Bench holds on to its options.
+  std::vector<Options> Own(Order.size(), O);
+  std::vector<std::unique_ptr<xtest::XSession>> Sessions;
+  std::vector<std::unique_ptr<Bench>> Benches;
+  for (std::size_t K = 0; K < Order.size(); ++K) {
+    Own[K].WorkDir = O.WorkDir + "/" + (Order[K].empty() ? "none" : Order[K]);
+    Sessions.push_back(std::make_unique<xtest::XSession>(xtest::SessionOptions{.WindowManager = Order[K], .ServerArgs = {}}));
+    Benches.push_back(std::make_unique<Bench>(Own[K], *Sessions.back()));
+    Benches.back()->Run(Program, Warm);  // fills the cache
+  }
+  std::vector<std::vector<double>> Times(Order.size());
+  for (int I = 0; I < O.Runs; ++I)
+    for (std::size_t Step = 0; Step < Order.size(); ++Step) {
+      const std::size_t K = (Step + static_cast<std::size_t>(I)) % Order.size();
+      Times[K].push_back(Benches[K]->Run(Program, Warm).StartMs);
+    }
+  std::printf("Start to the end of the first paint, warm shader cache, %d rounds, one start under each window "
+              "manager a round\n\n",
+              O.Runs);
+  std::printf("%-*s %12s %12s %7s %16s\n", kLabelWidth, "(medians)", "manager", "no manager", "ratio",
+              "95 % interval");
+  for (std::size_t K = 1; K < Order.size(); ++K) PrintRow(Order[K], Times[K], Times[0], "ms", 0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -166,10 +222,14 @@ int main(int argc, char** argv) {
   if (!ParseOptions(argc, argv, O)) {
     std::fprintf(stderr,
                  "usage: quarvel-startup-bench --program=PATH --floor=PATH --probe=LIB.so --work-dir=DIR "
-                 "[--runs=N] [--idle-seconds=S] [--no-window-manager]\n");
+                 "[--runs=N] [--idle-seconds=S] [--window-manager=NAME|none] [--managers=NAME,...]\n");
     return 2;
   }
   try {
+    if (!O.Managers.empty()) {
+      CompareManagers(O);
+      return 0;
+    }
     xtest::SessionOptions SessionOptions;
     SessionOptions.WindowManager = O.WindowManager;
     xtest::XSession Session(SessionOptions);
@@ -182,7 +242,8 @@ int main(int argc, char** argv) {
     const Subject Floor{"the floor", {O.Floor, "--size=" + Size}};
 
     std::printf("Start-up, memory and idle under Xvfb%s; client area %s; %d runs each, alternating\n\n",
-                O.WindowManager ? " + openbox" : " without a window manager", Size.c_str(), O.Runs);
+                O.WindowManager.empty() ? " without a window manager" : (" + " + O.WindowManager).c_str(),
+                Size.c_str(), O.Runs);
     std::printf("%-*s %12s %12s %7s %16s   %s\n", kLabelWidth, "(medians)", "program", "floor", "ratio",
                 "95 % interval", "goal");
 

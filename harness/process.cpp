@@ -1,5 +1,6 @@
 #include "harness/process.h"
 
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -101,10 +102,12 @@ Process::Process(const std::vector<std::string>& Argv, const Options& Settings) 
   posix_spawnattr_t Attributes;
   posix_spawn_file_actions_init(&Actions);
   posix_spawnattr_init(&Attributes);
-  posix_spawn_file_actions_adddup2(&Actions, In.N, 0);
+  if (Settings.StdinClosed) posix_spawn_file_actions_addclose(&Actions, 0);
+  else posix_spawn_file_actions_adddup2(&Actions, In.N, 0);
   if (Settings.StdoutClosed) posix_spawn_file_actions_addclose(&Actions, 1);
   else posix_spawn_file_actions_adddup2(&Actions, Out.N, 1);
-  posix_spawn_file_actions_adddup2(&Actions, Err.N, 2);
+  if (Settings.StderrClosed) posix_spawn_file_actions_addclose(&Actions, 2);
+  else posix_spawn_file_actions_adddup2(&Actions, Err.N, 2);
   // dup2 onto itself clears close-on-exec in the child only.
   if (Settings.InheritFd >= 0)
     posix_spawn_file_actions_adddup2(&Actions, Settings.InheritFd, Settings.InheritFd);
@@ -158,9 +161,11 @@ std::string Process::Stderr() const {
 
 void Process::Kill() {
   if (!Running()) return;
-  kill(Pid_, SIGTERM);
+  // The whole process group: what the process started itself (fvwm's
+  // modules, for one) goes with it instead of lingering.
+  kill(-Pid_, SIGTERM);
   if (WaitForExit(Milliseconds(2000))) return;
-  kill(Pid_, SIGKILL);
+  kill(-Pid_, SIGKILL);
   WaitForExit(Milliseconds(5000));
 }
 

@@ -42,6 +42,9 @@ class Process {
     std::string StdoutPath;
     bool StdoutClosed = false;
     bool StdoutBrokenPipe = false;
+    // Standard input and error closed, as "<&-" and "2>&-" in a shell.
+    bool StdinClosed = false;
+    bool StderrClosed = false;
   };
 
   // Starts Argv[0] (a path, or a name looked up in PATH). Throws
@@ -63,7 +66,8 @@ class Process {
   // What it wrote, when not sent to a log.
   std::string Stdout() const;
   std::string Stderr() const;
-  // Ends the process now (SIGTERM, a short grace, then SIGKILL) and reaps it.
+  // Ends the process and its process group now (SIGTERM, a short grace,
+  // then SIGKILL) and reaps it.
   void Kill();
 
  private:

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -63,37 +64,76 @@ void CollectNamed(Display* Dpy, Window W, const std::string& Name, std::vector<W
   if (Children) XFree(Children);
 }
 
-// Whether the window manager answers a _NET_REQUEST_FRAME_EXTENTS for a
-// window of our own. A manager still starting up may drop the request, so it
-// is repeated until answered.
-bool WindowManagerAnswers(Display* Dpy) {
-  const Window Root = DefaultRootWindow(Dpy);
-  XSetWindowAttributes Attributes{};
-  Attributes.event_mask = PropertyChangeMask;
-  const Window Probe = XCreateWindow(Dpy, Root, 0, 0, 10, 10, 0, CopyFromParent, InputOutput,
-                                     CopyFromParent, CWEventMask, &Attributes);
-  const Atom Extents = XInternAtom(Dpy, "_NET_FRAME_EXTENTS", False);
-  XEvent Request{};
-  Request.xclient.type = ClientMessage;
-  Request.xclient.window = Probe;
-  Request.xclient.message_type = XInternAtom(Dpy, "_NET_REQUEST_FRAME_EXTENTS", False);
-  Request.xclient.format = 32;
-  bool Answered = false;
-  for (int Attempt = 0; Attempt < 100 && !Answered; ++Attempt) {
-    XSendEvent(Dpy, Root, False, SubstructureRedirectMask | SubstructureNotifyMask, &Request);
+// How each manager is started. Each reads its configuration below HOME
+// (or the XDG folders), which the session points at a directory of its own.
+struct TManagerCommand {
+  const char* Name;
+  std::vector<std::string> Argv;  // "{config}": the i3 configuration file
+};
+
+const std::vector<TManagerCommand>& ManagerCommands() {
+  static const std::vector<TManagerCommand> Commands = {
+      {"openbox", {"openbox", "--sm-disable"}},
+      {"fluxbox", {"fluxbox"}},
+      // Debian's default configuration; its modules are fvwm's children.
+      {"fvwm", {"fvwm"}},
+      {"twm", {"twm"}},
+      {"xfwm4", {"xfwm4", "--compositor=off", "--sm-client-disable"}},
+      // A configuration of its own keeps i3's first-run wizard and its bar away.
+      {"i3", {"i3", "-c", "{config}"}},
+  };
+  return Commands;
+}
+
+// A manager holds SubstructureRedirect on the root once it runs. Read from
+// the root's attributes: selecting it ourselves could make a manager that is
+// still starting give up ("another window manager is running").
+bool RedirectHeld(Display* Dpy) {
+  XWindowAttributes Attributes{};
+  return XGetWindowAttributes(Dpy, DefaultRootWindow(Dpy), &Attributes) &&
+         (Attributes.all_event_masks & SubstructureRedirectMask) != 0;
+}
+
+// Whether the manager takes windows on: a throwaway window reaches WM_STATE
+// Normal and is viewable. A manager still starting can drop a MapRequest
+// (openbox and xfwm4 do), so each attempt uses a fresh window.
+bool ManagesAWindow(Display* Dpy, Milliseconds Timeout) {
+  const auto Deadline = Clock::now() + Timeout;
+  const Atom WmState = XInternAtom(Dpy, "WM_STATE", False);
+  while (Clock::now() < Deadline) {
+    XSetWindowAttributes Attributes{};
+    Attributes.background_pixel = WhitePixel(Dpy, DefaultScreen(Dpy));
+    const Window W = XCreateWindow(Dpy, DefaultRootWindow(Dpy), 0, 0, 40, 30, 0, CopyFromParent,
+                                   InputOutput, CopyFromParent, CWBackPixel, &Attributes);
+    // A position of its own: twm would otherwise wait for a click to place it.
+    XSizeHints Hints{};
+    Hints.flags = USPosition | PPosition | PSize;
+    Hints.width = 40;
+    Hints.height = 30;
+    XSetWMNormalHints(Dpy, W, &Hints);
+    XStoreName(Dpy, W, "x session readiness");
+    XMapWindow(Dpy, W);
     XFlush(Dpy);
-    Answered = WaitUntil(
+    const bool Managed = WaitUntil(
         [&] {
-          XEvent Event;
-          while (XCheckTypedWindowEvent(Dpy, Probe, PropertyNotify, &Event))
-            if (Event.xproperty.atom == Extents) return true;
-          return false;
+          IgnoreXErrors Guard(Dpy);
+          Atom Type = None;
+          int Format = 0;
+          unsigned long Count = 0, After = 0;
+          unsigned char* Data = nullptr;
+          bool Normal = XGetWindowProperty(Dpy, W, WmState, 0, 2, False, WmState, &Type, &Format,
+                                           &Count, &After, &Data) == Success &&
+                        Data != nullptr && Count >= 1 &&
+                        reinterpret_cast<long*>(Data)[0] == NormalState;
+          if (Data) XFree(Data);
+          return Normal && IsShown(Dpy, W);
         },
-        Milliseconds(200));
+        std::min(Milliseconds(250), std::chrono::duration_cast<Milliseconds>(Deadline - Clock::now())));
+    XDestroyWindow(Dpy, W);
+    XSync(Dpy, False);
+    if (Managed) return true;
   }
-  XDestroyWindow(Dpy, Probe);
-  XSync(Dpy, False);
-  return Answered;
+  return false;
 }
 
 }  // namespace
@@ -113,7 +153,7 @@ XSession::XSession(const SessionOptions& Options) {
   int Ready[2];
   if (pipe2(Ready, O_CLOEXEC) != 0) throw std::runtime_error("XSession: pipe failed");
   std::vector<std::string> Argv = {"Xvfb",    "-displayfd", std::to_string(Ready[1]),
-                                   "-screen", "0",          "1024x768x24",
+                                   "-screen", "0",          Options.Screen,
                                    "-nolisten", "tcp",      "-noreset"};
   Argv.insert(Argv.end(), Options.ServerArgs.begin(), Options.ServerArgs.end());
   try {
@@ -146,37 +186,80 @@ XSession::XSession(const SessionOptions& Options) {
   Dpy_ = XOpenDisplay(DisplayName_.c_str());
   if (!Dpy_) throw std::runtime_error("XSession: cannot connect to " + DisplayName_);
 
-  if (Options.WindowManager) {
-    WindowManager_ = Start({"openbox", "--sm-disable"});
-    // Running means it has announced itself as an EWMH manager.
-    const Window Root = DefaultRootWindow(Dpy_);
-    const bool Up = WaitUntil(
-        [&] {
-          auto Check = LongProperty(Dpy_, Root, "_NET_SUPPORTING_WM_CHECK");
-          if (Check.empty()) return false;
-          auto Self = LongProperty(Dpy_, static_cast<Window>(Check[0]), "_NET_SUPPORTING_WM_CHECK");
-          return !Self.empty() && Self[0] == Check[0];
-        },
-        Milliseconds(20000));
-    if (!Up) throw std::runtime_error("XSession: openbox did not start: " + WindowManager_->Stderr());
-    // Announced is not yet answering: openbox sets the check window before it
-    // loads its theme. A frame-extents request is answered only from its
-    // event loop, so one answered request means it is ready for clients.
-    if (!WindowManagerAnswers(Dpy_))
-      throw std::runtime_error("XSession: openbox does not answer: " + WindowManager_->Stderr());
-  }
+  if (!Options.WindowManager.empty()) StartWindowManager(Options.WindowManager);
+}
+
+void XSession::StartWindowManager(const std::string& Name) {
+  const auto& Commands = ManagerCommands();
+  const auto Command = std::find_if(Commands.begin(), Commands.end(),
+                                    [&](const TManagerCommand& C) { return C.Name == Name; });
+  if (Command == Commands.end()) throw std::runtime_error("XSession: unknown window manager " + Name);
+  WindowManagerName_ = Name;
+
+  Home_ = std::make_unique<ScratchDirectory>("x-session-home");
+  const std::string Config = Home_->Path() + "/i3.config";
+  // The header says it is i3's own format (v4): without it i3 takes the file
+  // for an old one and converts it, adding a bar and its status program.
+  std::ofstream(Config) << "# i3 config file (v4)\nfont pango:monospace 8\n";
+  // fluxbox's default style sets a wallpaper through a tool that is not
+  // there, and says so in an xmessage window over the screen.
+  std::filesystem::create_directories(Home_->Path() + "/.fluxbox");
+  std::ofstream(Home_->Path() + "/.fluxbox/overlay") << "background: none\n";
+
+  // A session bus of the manager's own: xfwm4's settings daemon would
+  // otherwise start one of its own that outlives the session.
+  Bus_ = std::make_unique<harness::Process>(
+      std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--print-address=1"});
+  std::string Address;
+  WaitUntil(
+      [&] {
+        Address = Bus_->Stdout();
+        return Address.find('\n') != std::string::npos || !Bus_->Running();
+      },
+      Milliseconds(10000));
+  if (Address.find('\n') == std::string::npos)
+    throw std::runtime_error("XSession: dbus-daemon did not start: " + Bus_->Stderr());
+  Address.resize(Address.find('\n'));
+
+  std::vector<std::string> Argv = Command->Argv;
+  std::replace(Argv.begin(), Argv.end(), std::string("{config}"), Config);
+  WindowManager_ = Start(Argv, {{"HOME", Home_->Path()},
+                                {"XDG_CONFIG_HOME", Home_->Path() + "/config"},
+                                {"XDG_CACHE_HOME", Home_->Path() + "/cache"},
+                                {"XDG_DATA_HOME", Home_->Path() + "/data"},
+                                {"DBUS_SESSION_BUS_ADDRESS", Address}});
+  const bool Ready = WaitUntil([&] { return RedirectHeld(Dpy_) || !WindowManager_->Running(); },
+                               Milliseconds(20000)) &&
+                     WindowManager_->Running() && ManagesAWindow(Dpy_, Milliseconds(20000));
+  if (!Ready)
+    throw std::runtime_error("XSession: " + Name + " did not come up: " + WindowManager_->Stderr());
 }
 
 XSession::~XSession() {
   if (WindowManager_) WindowManager_->Kill();
+  if (Bus_) Bus_->Kill();
   if (Dpy_) XCloseDisplay(Dpy_);
   if (Server_) Server_->Kill();
 }
 
 std::unique_ptr<harness::Process> XSession::Start(const std::vector<std::string>& Argv,
                                          harness::Process::EnvChanges Env) const {
-  Env.insert(Env.begin(), {"DISPLAY", DisplayName_});
-  return std::make_unique<harness::Process>(Argv, Env);
+  harness::Process::Options Settings;
+  Settings.Env = std::move(Env);
+  return StartWith(Argv, std::move(Settings));
+}
+
+std::unique_ptr<harness::Process> XSession::StartWith(const std::vector<std::string>& Argv,
+                                                      harness::Process::Options Settings) const {
+  Settings.Env.insert(Settings.Env.begin(), {"DISPLAY", DisplayName_});
+  return std::make_unique<harness::Process>(Argv, Settings);
+}
+
+void XSession::EndServer() {
+  // Our own connection would take the loss as fatal: it goes first.
+  if (Dpy_) XCloseDisplay(Dpy_);
+  Dpy_ = nullptr;
+  if (Server_) Server_->Kill();
 }
 
 // --- Looking at windows ----------------------------------------------------
@@ -305,7 +388,7 @@ int Image::Count(std::uint32_t Colour, Rect Area) const {
 
 Image Capture(Display* Dpy, Window W) {
   // Read from the root: what the screen shows there, frames and all, in the
-  // root's own (TrueColor) visual whatever the window's visual is.
+  // root's own visual whatever the window's visual is.
   const Rect Area = RootGeometry(Dpy, W);
   const Window Root = DefaultRootWindow(Dpy);
   const int ScreenWidth = DisplayWidth(Dpy, DefaultScreen(Dpy));
@@ -327,12 +410,42 @@ Image Capture(Display* Dpy, Window W) {
     const unsigned long Max = Mask >> Shift;
     return static_cast<std::uint32_t>(((Pixel & Mask) >> Shift) * 255 / Max);
   };
+  // An indexed screen (PseudoColor, GrayScale, ...) is read through its
+  // colormap; DirectColor through the colormap for each channel's index.
+  Visual* Vis = DefaultVisual(Dpy, DefaultScreen(Dpy));
+  const bool Indexed = Vis->c_class != TrueColor;
+  std::vector<XColor> Cells;
+  std::map<unsigned long, std::uint32_t> Looked;  // DirectColor pixels asked of the server
+  if (Indexed) {
+    const unsigned long Count = Vis->c_class == DirectColor ? 0 : 1ul << DefaultDepth(Dpy, DefaultScreen(Dpy));
+    if (Count > 0 && Count <= 4096) {
+      Cells.resize(Count);
+      for (unsigned long I = 0; I < Count; ++I) Cells[I].pixel = I;
+      XQueryColors(Dpy, DefaultColormap(Dpy, DefaultScreen(Dpy)), Cells.data(), static_cast<int>(Count));
+    }
+  }
   for (int Y = 0; Y < Picture.Height; ++Y)
     for (int X = 0; X < Picture.Width; ++X) {
       const unsigned long Pixel = XGetPixel(Raw, X, Y);
-      Picture.Pixels[static_cast<size_t>(Y) * Picture.Width + X] =
-          Channel(Pixel, Raw->red_mask) << 16 | Channel(Pixel, Raw->green_mask) << 8 |
-          Channel(Pixel, Raw->blue_mask);
+      std::uint32_t Rgb;
+      if (!Indexed) {
+        Rgb = Channel(Pixel, Raw->red_mask) << 16 | Channel(Pixel, Raw->green_mask) << 8 |
+              Channel(Pixel, Raw->blue_mask);
+      } else if (!Cells.empty()) {
+        const XColor& C = Cells[Pixel % Cells.size()];
+        Rgb = static_cast<std::uint32_t>(C.red >> 8) << 16 | static_cast<std::uint32_t>(C.green >> 8) << 8 |
+              static_cast<std::uint32_t>(C.blue >> 8);
+      } else if (const auto Known = Looked.find(Pixel); Known != Looked.end()) {
+        Rgb = Known->second;
+      } else {
+        XColor C{};
+        C.pixel = Pixel;
+        XQueryColor(Dpy, DefaultColormap(Dpy, DefaultScreen(Dpy)), &C);
+        Rgb = static_cast<std::uint32_t>(C.red >> 8) << 16 | static_cast<std::uint32_t>(C.green >> 8) << 8 |
+              static_cast<std::uint32_t>(C.blue >> 8);
+        Looked.emplace(Pixel, Rgb);
+      }
+      Picture.Pixels[static_cast<size_t>(Y) * Picture.Width + X] = Rgb;
     }
   XDestroyImage(Raw);
   return Picture;
@@ -354,7 +467,31 @@ bool SavePng(const Image& Picture, const std::string& Path) {
 
 // --- Closing ---------------------------------------------------------------
 
+const std::vector<std::string>& WindowManagers() {
+  static const std::vector<std::string> Names = [] {
+    std::vector<std::string> All;
+    for (const auto& Command : ManagerCommands()) All.push_back(Command.Name);
+    return All;
+  }();
+  return Names;
+}
+
+bool WindowManagerSupports(Display* Dpy, const char* Feature) {
+  const Window Root = DefaultRootWindow(Dpy);
+  const auto Check = LongProperty(Dpy, Root, "_NET_SUPPORTING_WM_CHECK");
+  if (Check.empty()) return false;
+  const auto Self = LongProperty(Dpy, static_cast<Window>(Check[0]), "_NET_SUPPORTING_WM_CHECK");
+  if (Self.empty() || Self[0] != Check[0]) return false;
+  const auto Supported = LongProperty(Dpy, Root, "_NET_SUPPORTED");
+  return std::find(Supported.begin(), Supported.end(), static_cast<long>(AtomOf(Dpy, Feature))) !=
+         Supported.end();
+}
+
 bool CloseViaWindowManager(const XSession& Session, Window Client) {
+  if (!WindowManagerSupports(Session.Connection(), "_NET_CLOSE_WINDOW")) {
+    SendDeleteWindow(Session.Connection(), Client);
+    return true;
+  }
   char Id[32];
   std::snprintf(Id, sizeof Id, "0x%lx", Client);
   auto Wmctrl = Session.Start({"wmctrl", "-i", "-c", Id});

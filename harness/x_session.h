@@ -1,9 +1,10 @@
 // A private X server for end-to-end tests: Xvfb on a free display number,
-// optionally with openbox managing it, plus what a test needs to drive a
-// program on it the way a user would and to look at the result.
+// optionally with a real window manager managing it (openbox by default;
+// fluxbox, fvwm, twm, xfwm4 and i3 as well), plus what a test needs to drive
+// a program on it the way a user would and to look at the result.
 //
-// Needs from the caller: Xvfb (and openbox, wmctrl for the window-manager
-// helpers) installed; one XSession per test at a time is plenty, several can
+// Needs from the caller: Xvfb, the window manager asked for, dbus-daemon
+// and wmctrl installed (scripts/setup installs them); one XSession per test at a time is plenty, several can
 // run side by side (each takes its own display number). Does not: fake any
 // part of X, talk to the caller's own $DISPLAY, or keep anything after the
 // XSession is destroyed (every process it started is ended by its id).
@@ -35,15 +36,26 @@ using Milliseconds = std::chrono::milliseconds;
 bool WaitUntil(const std::function<bool()>& Condition, Milliseconds Timeout);
 
 struct SessionOptions {
-  bool WindowManager = true;             // start openbox and wait until it runs
+  // The window manager to start and wait for (one of WindowManagers()); ""
+  // for none.
+  std::string WindowManager = "openbox";
   std::vector<std::string> ServerArgs;   // extra Xvfb arguments, e.g. {"-extension", "GLX"}
+  std::string Screen = "1024x768x24";    // Xvfb's screen 0, WIDTHxHEIGHTxDEPTH
 };
+
+// The window managers a session can start: openbox, fluxbox, fvwm, twm,
+// xfwm4 (compositor off) and i3 (tiling).
+const std::vector<std::string>& WindowManagers();
 
 class XSession {
  public:
-  // Starts Xvfb -screen 0 1024x768x24 -nolisten tcp on a display number the
-  // server picks itself (-displayfd), then openbox if asked. Throws
-  // std::runtime_error when either does not come up.
+  // Starts Xvfb -nolisten tcp on a display number the server picks itself
+  // (-displayfd), then the window manager, if one is asked for, with a
+  // private session bus and a home of its own (nothing of the caller's
+  // configuration is read or written), and waits until it is ready: until
+  // it has managed a throwaway window of ours, which is later than its
+  // process starting or announcing itself. Throws std::runtime_error when
+  // either does not come up.
   explicit XSession(const SessionOptions& Options = {});
   ~XSession();
   XSession(const XSession&) = delete;
@@ -54,14 +66,28 @@ class XSession {
   // The session's own connection, for looking at windows.
   Display* Connection() const { return Dpy_; }
   bool HasWindowManager() const { return WindowManager_ != nullptr; }
+  // The window manager's name as SessionOptions gave it; "" without one.
+  const std::string& WindowManagerName() const { return WindowManagerName_; }
 
   // Starts a program on this display (DISPLAY set, plus Env).
   std::unique_ptr<harness::Process> Start(const std::vector<std::string>& Argv,
                                  harness::Process::EnvChanges Env = {}) const;
+  // The same with every setting of Process (its environment, closed streams).
+  std::unique_ptr<harness::Process> StartWith(const std::vector<std::string>& Argv,
+                                              harness::Process::Options Settings) const;
+
+  // Ends the X server now, as a crash or the end of the user's session does;
+  // the session's own connection goes with it.
+  void EndServer();
 
  private:
+  void StartWindowManager(const std::string& Name);
+
   std::unique_ptr<harness::Process> Server_;
+  std::unique_ptr<ScratchDirectory> Home_;  // the manager's HOME and configuration
+  std::unique_ptr<harness::Process> Bus_;
   std::unique_ptr<harness::Process> WindowManager_;
+  std::string WindowManagerName_;
   std::string DisplayName_;
   Display* Dpy_ = nullptr;
 };
@@ -115,9 +141,13 @@ Image Capture(Display* Dpy, Window W);
 // the file cannot be written.
 bool SavePng(const Image& Picture, const std::string& Path);
 
-// Asks the window manager to close the window, as its close button does
-// (wmctrl -i -c). Returns whether wmctrl succeeded.
+// Closes the window as a user does: through the window manager's close
+// (wmctrl -i -c) where it takes _NET_CLOSE_WINDOW; else (twm, no manager)
+// WM_DELETE_WINDOW sent directly, as twm's own Delete does. Returns whether
+// the request went out.
 bool CloseViaWindowManager(const XSession& Session, Window Client);
+// Whether the running window manager lists Feature in _NET_SUPPORTED.
+bool WindowManagerSupports(Display* Dpy, const char* Feature);
 // Sends WM_DELETE_WINDOW directly, as a window manager would; for sessions
 // without one.
 void SendDeleteWindow(Display* Dpy, Window Client);

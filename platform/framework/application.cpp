@@ -3,8 +3,8 @@
 // through the error box.
 //
 // Needs from the caller: main() calls Initialize, CreateForm, Run in that
-// order, on one thread. Does not: timers, idle processing, a hidden owner
-// window, or any show command at start-up; an X11 session starts a window
+// order, on one thread. Does not: timers, idle processing, or any show
+// command at start-up; an X11 session starts a window
 // as the window manager decides, not as its parent asked.
 #include "platform/framework/application.h"
 
@@ -87,6 +87,7 @@ void TApplication::Run() {
 
 void TApplication::Terminate() {
   if (ModalLevel_ == 0) Terminated_ = true;
+  else TerminateAfterBox_ = true;
 }
 
 bool TApplication::CloseEndsProgram(TForm& Form) {
@@ -136,14 +137,21 @@ void TApplication::HandleException(const std::exception& Error) {
     std::fprintf(stderr, "%s%s%s\n", Title_.c_str(), Title_.empty() ? "" : ": ", Message.c_str());
     return;
   }
-  const Window Owner =
-      MainForm_ != nullptr && MainForm_->HandleAllocated() ? MainForm_->Handle()->Id : None;
+  // Owned by the main form once there is one, else by the application's
+  // hidden leader (a failing OnCreate comes before the main form is known).
+  const Window Owner = MainForm_ != nullptr && MainForm_->HandleAllocated() && MainForm_->Handle()->Id != 0
+                           ? MainForm_->Handle()->Id
+                           : ApplicationLeader();
   ++ModalLevel_;
   try {
-    ShowErrorBox(Dpy, Owner, Title_, Message, [this](XEvent& Event) { DispatchEvent(Event); });
+    ShowErrorBox(Dpy, Owner, ApplicationLeader(), Title_, Message,
+                 [this](XEvent& Event) { DispatchEvent(Event); });
   } catch (const std::exception& BoxError) {
     // The report must not become a second failure; stderr is all that is left.
     std::fprintf(stderr, "%s: %s (%s)\n", Title_.c_str(), Message.c_str(), BoxError.what());
   }
   --ModalLevel_;
+  // A close that came while the box was open: the user asked to end the
+  // program, and a box raised again at every paint must not keep it alive.
+  if (ModalLevel_ == 0 && TerminateAfterBox_) Terminated_ = true;
 }

@@ -48,9 +48,9 @@ class TApplication : public TFormOwner {
   // The first form created; nullptr before.
   TForm* MainForm() const { return MainForm_; }
 
-  // Ends the message loop after the current event. Ignored while the error
-  // box is open: the program's windows are disabled then, as on the desktop
-  // the program was designed for.
+  // Ends the message loop after the current event. While the error box is
+  // open the program's windows take no input, but a close request is kept
+  // and honoured once the box is dismissed.
   void Terminate();
 
   // Closing the main form ends the program.
@@ -70,7 +70,8 @@ class TApplication : public TFormOwner {
   TForm* MainForm_ = nullptr;
   std::vector<TForm*> Forms_;  // in creation order
   bool Terminated_ = false;
-  int ModalLevel_ = 0;  // error boxes open
+  bool TerminateAfterBox_ = false;  // a close came while a box was open
+  int ModalLevel_ = 0;              // error boxes open
 };
 
 extern TApplication* Application;

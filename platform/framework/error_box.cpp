@@ -19,6 +19,7 @@
 #include "platform/framework/error_box_font.h"
 #include "platform/framework/stop_icon.h"
 #include "platform/x11/errors.h"
+#include "platform/x11/placement.h"
 #include "platform/x11/properties.h"
 
 namespace {
@@ -106,19 +107,21 @@ TErrorBoxLayout LayoutWith(const TBoxFont& Font, Display* Dpy, int Screen,
 
 class TErrorBox {
  public:
-  TErrorBox(Display* Dpy, Window Owner, const std::string& Caption, const std::string& Message)
+  TErrorBox(Display* Dpy, Window Owner, Window Leader, const std::string& Caption,
+            const std::string& Message)
       : Dpy_(Dpy),
         Screen_(DefaultScreen(Dpy)),
         Vis_(DefaultVisual(Dpy, Screen_)),
         Cmap_(DefaultColormap(Dpy, Screen_)),
         Depth_(DefaultDepth(Dpy, Screen_)),
         Owner_(Owner),
+        Leader_(Leader),
         Colours_(Dpy, Vis_, Cmap_),
         Font_(Dpy, Screen_),
         Layout_(LayoutWith(Font_, Dpy, Screen_, Message)),
+        Placement_(Dpy, {true, 0, 0, Layout_.Width, Layout_.Height}),
         WmProtocols_(AtomNamed(Dpy, "WM_PROTOCOLS")),
-        WmDeleteWindow_(AtomNamed(Dpy, "WM_DELETE_WINDOW")),
-        FrameExtents_(AtomNamed(Dpy, "_NET_FRAME_EXTENTS")) {
+        WmDeleteWindow_(AtomNamed(Dpy, "WM_DELETE_WINDOW")) {
     TOwnRequests Own(Dpy_);
     CreateWindow(Caption);
     CreatePicture();
@@ -155,8 +158,11 @@ class TErrorBox {
       XNextEvent(Dpy_, &Event);
       if (Event.xany.window == Window_) {
         TOwnRequests Own(Dpy_);
+        Placement_.Note(Event);
         HandleOwn(Event);
-      } else if (!IsInput(Event) && !IsCloseRequest(Event)) {
+      } else if (!IsInput(Event)) {
+        // A close request for another window goes on too: the program keeps
+        // it until the box is dismissed.
         DispatchOther(Event);
       }
     }
@@ -192,6 +198,8 @@ class TErrorBox {
 
   void CreateWindow(const std::string& Caption) {
     const Window Root = RootWindow(Dpy_, Screen_);
+    // Created where it goes: some managers ignore a move made before mapping.
+    const TRootRect Place = Placement_.CreateAt();
 
     XSetWindowAttributes Attributes{};
     Attributes.background_pixel = Colours_.Pixel(BoxFace);
@@ -200,95 +208,18 @@ class TErrorBox {
     Attributes.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
                             ButtonReleaseMask | ButtonMotionMask | FocusChangeMask |
                             StructureNotifyMask | PropertyChangeMask;
-    Window_ = XCreateWindow(Dpy_, Root, 0, 0, static_cast<unsigned>(Layout_.Width),
-                            static_cast<unsigned>(Layout_.Height), 0, Depth_, InputOutput, Vis_,
+    Window_ = XCreateWindow(Dpy_, Root, Place.X, Place.Y, static_cast<unsigned>(Place.Width),
+                            static_cast<unsigned>(Place.Height), 0, Depth_, InputOutput, Vis_,
                             CWBackPixel | CWBorderPixel | CWColormap | CWEventMask, &Attributes);
 
     SetTitle(Dpy_, Window_, Caption);
-    SetWMHints(Dpy_, Window_);
+    SetWMHints(Dpy_, Window_, Leader_);
     SetClassHint(Dpy_, Window_, "error_box", "ErrorBox");
-
     Atom Protocols[] = {WmDeleteWindow_};
     XSetWMProtocols(Dpy_, Window_, Protocols, 1);
-
-    const Atom Dialog = AtomNamed(Dpy_, "_NET_WM_WINDOW_TYPE_DIALOG");
-    XChangeProperty(Dpy_, Window_, AtomNamed(Dpy_, "_NET_WM_WINDOW_TYPE"), XA_ATOM, 32,
-                    PropModeReplace, reinterpret_cast<const unsigned char*>(&Dialog), 1);
-
     // Title and close only: no maximise, minimise or resize handles.
-    // Flags (functions, decorations), functions (move, close), decorations
-    // (border, title, menu), input mode, status.
-    const long Motif[5] = {1 | 2, 4 | 32, 2 | 8 | 16, 0, 0};
-    const Atom MotifHints = AtomNamed(Dpy_, "_MOTIF_WM_HINTS");
-    XChangeProperty(Dpy_, Window_, MotifHints, MotifHints, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(&Motif), 5);
-
-    if (Owner_ != None) {
-      XSetTransientForHint(Dpy_, Window_, Owner_);
-      const Atom Modal = AtomNamed(Dpy_, "_NET_WM_STATE_MODAL");
-      XChangeProperty(Dpy_, Window_, AtomNamed(Dpy_, "_NET_WM_STATE"), XA_ATOM, 32,
-                      PropModeReplace, reinterpret_cast<const unsigned char*>(&Modal), 1);
-    }
-
-    // The window manager sizes its frame from the hints, so they come before
-    // asking it how large that frame will be.
-    SetSizeHints(0, 0);
-    Frame_ = RequestFrameExtents(Dpy_, Window_).value_or(TFrameExtents{});
-    const auto [X, Y] = FramePosition(Frame_);
-    // With a window manager the position is the frame's (north-west
-    // gravity); without one the frame is the window itself.
-    SetSizeHints(X, Y);
-    XMoveWindow(Dpy_, Window_, X, Y);
-  }
-
-  // A window manager too busy to answer in time tells the frame's size when
-  // it takes the box on: centre it again once for that frame. Later changes
-  // (the user toggling decorations) leave the box where it is.
-  void Recentre() {
-    if (FrameSettled_) return;
-    FrameSettled_ = true;
-    const TFrameExtents Frame = FrameExtentsOf(Dpy_, Window_).value_or(TFrameExtents{});
-    if (Frame == Frame_) return;
-    Frame_ = Frame;
-    const auto [X, Y] = FramePosition(Frame_);
-    SetSizeHints(X, Y);
-    XMoveWindow(Dpy_, Window_, X, Y);
-  }
-
-  // Fixed size, our own position, and the position names the frame's corner.
-  void SetSizeHints(int X, int Y) {
-    ::SetSizeHints(Dpy_, Window_, {X, Y, Layout_.Width, Layout_.Height, true});
-  }
-
-  // Where the frame's top left goes so that the frame is centred on the
-  // owner's frame when the owner is on screen, else on the screen, and stays
-  // on the screen either way.
-  std::pair<int, int> FramePosition(const TFrameExtents& Frame) {
-    const int ScreenWidth = DisplayWidth(Dpy_, Screen_);
-    const int ScreenHeight = DisplayHeight(Dpy_, Screen_);
-    int CentreX2 = ScreenWidth;  // twice the centre, to keep the halves exact
-    int CentreY2 = ScreenHeight;
-    if (Owner_ != None) {
-      XWindowAttributes Attributes{};
-      int OwnerX = 0, OwnerY = 0;
-      Window Child = None;
-      // The owner may be gone already: the requests then fail quietly.
-      if (XGetWindowAttributes(Dpy_, Owner_, &Attributes) && Attributes.map_state == IsViewable &&
-          XTranslateCoordinates(Dpy_, Owner_, RootWindow(Dpy_, Screen_), 0, 0, &OwnerX, &OwnerY,
-                                &Child)) {
-        const TFrameExtents OwnerFrame = FrameExtentsOf(Dpy_, Owner_).value_or(TFrameExtents{});
-        CentreX2 = 2 * (OwnerX - OwnerFrame.Left) + OwnerFrame.Left + Attributes.width +
-                   OwnerFrame.Right;
-        CentreY2 = 2 * (OwnerY - OwnerFrame.Top) + OwnerFrame.Top + Attributes.height +
-                   OwnerFrame.Bottom;
-      }
-    }
-    const int FrameWidth = Frame.Left + Layout_.Width + Frame.Right;
-    const int FrameHeight = Frame.Top + Layout_.Height + Frame.Bottom;
-    const int X = std::clamp((CentreX2 - FrameWidth) / 2, 0, std::max(0, ScreenWidth - FrameWidth));
-    const int Y =
-        std::clamp((CentreY2 - FrameHeight) / 2, 0, std::max(0, ScreenHeight - FrameHeight));
-    return {X, Y};
+    SetModalDialog(Dpy_, Window_, Owner_);
+    Placement_.Prepare(Window_);
   }
 
   void CreatePicture() {
@@ -299,15 +230,15 @@ class TErrorBox {
     XGCValues Values{};
     Values.graphics_exposures = False;
     Gc_ = XCreateGC(Dpy_, Picture_, GCGraphicsExposures, &Values);
-    Draw_ = XftDrawCreate(Dpy_, Picture_, Vis_, Cmap_);
-
-    XRenderColor Text{};
-    Text.red = static_cast<unsigned short>(((TextColour >> 16) & 0xFF) * 0x101);
-    Text.green = static_cast<unsigned short>(((TextColour >> 8) & 0xFF) * 0x101);
-    Text.blue = static_cast<unsigned short>((TextColour & 0xFF) * 0x101);
-    Text.alpha = 0xFFFF;
-    XftColourAllocated_ = XftColorAllocValue(Dpy_, Vis_, Cmap_, &Text, &XftText_);
-
+    if (Font_.UsesXft()) {
+      Draw_ = XftDrawCreate(Dpy_, Picture_, Vis_, Cmap_);
+      XRenderColor Text{};
+      Text.red = static_cast<unsigned short>(((TextColour >> 16) & 0xFF) * 0x101);
+      Text.green = static_cast<unsigned short>(((TextColour >> 8) & 0xFF) * 0x101);
+      Text.blue = static_cast<unsigned short>((TextColour & 0xFF) * 0x101);
+      Text.alpha = 0xFFFF;
+      XftColourAllocated_ = XftColorAllocValue(Dpy_, Vis_, Cmap_, &Text, &XftText_);
+    }
     // The icon is fixed: build it once.
     const int Size = Layout_.Icon.Width;
     const std::vector<std::uint32_t> Pixels = RenderStopIcon(Size, BoxFace);
@@ -481,9 +412,6 @@ class TErrorBox {
           }
         }
         break;
-      case PropertyNotify:
-        if (Event.xproperty.atom == FrameExtents_) Recentre();
-        break;
       case ClientMessage:
         if (IsCloseRequest(Event)) Dismissed_ = true;
         break;
@@ -505,12 +433,13 @@ class TErrorBox {
   Colormap Cmap_;
   int Depth_;
   Window Owner_;
+  Window Leader_;
   TColours Colours_;
   TBoxFont Font_;
   TErrorBoxLayout Layout_;
+  TPlacement Placement_;
   Atom WmProtocols_;
   Atom WmDeleteWindow_;
-  Atom FrameExtents_;
 
   Window Window_ = None;
   Pixmap Picture_ = None;
@@ -520,8 +449,6 @@ class TErrorBox {
   XftColor XftText_{};
   bool XftColourAllocated_ = false;
 
-  TFrameExtents Frame_;          // the frame the box was placed for
-  bool FrameSettled_ = false;
   Window PreviousFocus_ = None;
   bool HasFocus_ = false;
   bool MouseDown_ = false;
@@ -533,10 +460,10 @@ class TErrorBox {
 
 }  // namespace
 
-void ShowErrorBox(Display* Dpy, Window Owner, const std::string& Caption,
+void ShowErrorBox(Display* Dpy, Window Owner, Window Leader, const std::string& Caption,
                   const std::string& Message, const std::function<void(XEvent&)>& DispatchOther) {
   if (!Dpy) return;
-  TErrorBox Box(Dpy, Owner, Caption, Message);
+  TErrorBox Box(Dpy, Owner, Leader, Caption, Message);
   Box.Run(DispatchOther);
 }
 

@@ -18,12 +18,15 @@
 #include "platform/framework/error_box_layout.h"
 
 // Shows the modal error report and returns when the user has dismissed it.
-// Owner: the main form's window or 0 (None); DispatchOther is called for
-// every event of another window while the box is open, so those repaint; the
-// box drops their keyboard and mouse input itself (does not pass it on).
+// The box is centred on the screen by its outer frame, of fixed size, a
+// modal dialog transient for Owner (none when None) in Leader's group (none
+// when None). DispatchOther is called for every event of another window
+// while the box is open, so those repaint and their close requests reach
+// the program, which keeps them; the box drops their keyboard and mouse
+// input itself (does not pass it on).
 // DispatchOther should catch what its handlers raise: an exception passing
 // out of it closes the box and leaves ShowErrorBox.
-void ShowErrorBox(Display* Dpy, Window Owner, const std::string& Caption,
+void ShowErrorBox(Display* Dpy, Window Owner, Window Leader, const std::string& Caption,
                   const std::string& Message, const std::function<void(XEvent&)>& DispatchOther);
 
 // The layout ShowErrorBox gives this message on this display's default

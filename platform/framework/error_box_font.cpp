@@ -15,7 +15,7 @@ constexpr const char* FallbackFontName = "fixed";
 }  // namespace
 
 TBoxFont::TBoxFont(Display* Dpy, int Screen) : Dpy_(Dpy) {
-  Xft_ = XftFontOpenName(Dpy, Screen, BoxFontName);
+  if (DefaultVisual(Dpy, Screen)->c_class == TrueColor) Xft_ = XftFontOpenName(Dpy, Screen, BoxFontName);
   if (!Xft_) Core_ = XLoadQueryFont(Dpy, FallbackFontName);
 }
 

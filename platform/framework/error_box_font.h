@@ -1,6 +1,9 @@
 // The error box's font: Xft (antialiased, fontconfig's sans font at a fixed
-// pixel size) when it can open one, else the core "fixed" font, which draws
-// Latin-1 (a character past it shows as "?").
+// pixel size) on a TrueColor screen when it can open one, else the core
+// "fixed" font, which draws Latin-1 (a character past it shows as "?").
+// Xft draws through XRender, which on an indexed or DirectColor visual
+// fills whole glyph boxes or smears colours: the core font reads on every
+// visual class.
 //
 // Needs from the caller: an open Display. Does not: lay out text (the
 // layout does) or choose colours.
@@ -22,6 +25,8 @@ class TBoxFont {
   int LineHeight() const {
     return Xft_ ? Xft_->ascent + Xft_->descent : Core_ ? Core_->ascent + Core_->descent : 13;
   }
+
+  bool UsesXft() const { return Xft_ != nullptr; }
 
   // Pixel width of Text (UTF-8).
   int Measure(std::string_view Text) const;

@@ -276,6 +276,18 @@ BOOL wglMakeCurrent(HDC DC, HGLRC Context) {
     Fail(ERROR_GEN_FAILURE, XError);
     return FALSE;
   }
+  if (!Window->Mapped) {
+    // Mesa's software path sizes a window's buffers at the first
+    // make-current and reads the window's size again only after a flush
+    // has copied something to it. A window resized before it is shown (a
+    // tiling manager does it, or the placement) would otherwise get its
+    // first paint at the old size: the picture at the top left, a black
+    // band and the background beyond. One flushed clear now, while nothing
+    // shows, makes the first paint see the size it is shown at. It leaves
+    // every GL state as it was.
+    glClear(GL_COLOR_BUFFER_BIT);
+    glFlush();
+  }
   return TRUE;
 }
 

@@ -1,28 +1,64 @@
 // The display connection as one module-level pointer: the program has one.
 #include "platform/x11/display.h"
 
+#include <errno.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
 #include "platform/x11/errors.h"
+#include "platform/x11/properties.h"
 
 namespace {
 
 Display* Connection = nullptr;
+Window Leader = None;
+
+// Never mapped, so never seen; it leads its own group, as ICCCM's client
+// leader does.
+Window CreateLeader(Display* Dpy) {
+  TXErrorScope Errors(Dpy);
+  const Window W = XCreateSimpleWindow(Dpy, DefaultRootWindow(Dpy), -10, -10, 1, 1, 0, 0, 0);
+  if (Errors.Take() != 0) return None;
+  SetWMHints(Dpy, W, W);
+  return W;
+}
+
+// The server has gone (killed, or the session ended). Nothing more can be
+// shown or asked, and the usual exit would run the driver's and our own
+// clean-up against a dead connection while the driver's threads still run:
+// say so on one line and end at once.
+int LostConnection(Display*) {
+  const char* Name = std::getenv("DISPLAY");
+  std::fprintf(stderr, "%s: lost the connection to the X server%s%s%s\n", program_invocation_short_name,
+               Name != nullptr ? " \"" : "", Name != nullptr ? Name : "", Name != nullptr ? "\"" : "");
+  std::fflush(stderr);
+  _exit(1);
+}
 
 }  // namespace
 
 Display* ApplicationDisplay() { return Connection; }
+
+Window ApplicationLeader() { return Leader; }
 
 Display* OpenApplicationDisplay() {
   if (Connection == nullptr) {
     // Before the connection exists, so that no error can meet Xlib's
     // default handler, which ends the process.
     InstallXErrorHandler();
+    XSetIOErrorHandler(LostConnection);
     Connection = XOpenDisplay(nullptr);
+    if (Connection != nullptr) Leader = CreateLeader(Connection);
   }
   return Connection;
 }
 
 void CloseApplicationDisplay() {
   if (Connection == nullptr) return;
+  if (Leader != None) XDestroyWindow(Connection, Leader);
+  Leader = None;
   XCloseDisplay(Connection);
   Connection = nullptr;
 }

@@ -8,15 +8,17 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <vector>
 
 #include "platform/text/utf8.h"
 #include "platform/x11/errors.h"
 
 namespace {
 
-// Openbox answers in about a millisecond; a manager that lists the request
-// but never answers must not hold up the window for long.
-constexpr std::chrono::milliseconds kFrameExtentsTimeout(500);
+// Openbox and xfwm4 answer within a millisecond; fluxbox lists the request
+// but never answers, and must not hold up the window. A late answer is not
+// lost: the placement follows _NET_FRAME_EXTENTS after mapping.
+constexpr std::chrono::milliseconds kFrameExtentsTimeout(5);
 
 void SetTextProperty(Display* Dpy, Window W, Atom Property, Atom Type, const std::string& Text) {
   XChangeProperty(Dpy, W, Property, Type, 8, PropModeReplace,
@@ -145,13 +147,30 @@ void SetSizeHints(Display* Dpy, Window W, const TSizeHints& Size) {
   XSetWMNormalHints(Dpy, W, Hints.get());
 }
 
-void SetWMHints(Display* Dpy, Window W) {
+void SetWMHints(Display* Dpy, Window W, Window Leader) {
   std::unique_ptr<XWMHints, int (*)(void*)> Hints(XAllocWMHints(), XFree);
   if (!Hints) return;
   Hints->flags = InputHint | StateHint;
   Hints->input = True;
   Hints->initial_state = NormalState;
+  if (Leader != None) {
+    Hints->flags |= WindowGroupHint;
+    Hints->window_group = Leader;
+    SetLongProperty(Dpy, W, "WM_CLIENT_LEADER", XA_WINDOW, {static_cast<long>(Leader)});
+  }
   XSetWMHints(Dpy, W, Hints.get());
+}
+
+void SetModalDialog(Display* Dpy, Window W, Window TransientFor) {
+  if (TransientFor != None) XSetTransientForHint(Dpy, W, TransientFor);
+  SetLongProperty(Dpy, W, "_NET_WM_WINDOW_TYPE", XA_ATOM,
+                  {static_cast<long>(AtomNamed(Dpy, "_NET_WM_WINDOW_TYPE_DIALOG"))});
+  SetLongProperty(Dpy, W, "_NET_WM_STATE", XA_ATOM,
+                  {static_cast<long>(AtomNamed(Dpy, "_NET_WM_STATE_MODAL"))});
+  // Flags (functions, decorations), functions (move, close), decorations
+  // (border, title, menu), input mode, status.
+  SetLongProperty(Dpy, W, "_MOTIF_WM_HINTS", AtomNamed(Dpy, "_MOTIF_WM_HINTS"),
+                  {1 | 2, 4 | 32, 2 | 8 | 16, 0, 0});
 }
 
 void SetClassHint(Display* Dpy, Window W, const std::string& Instance, const std::string& Class) {
@@ -181,6 +200,27 @@ unsigned long PixelOf(Display* Dpy, Visual* Vis, Colormap Cmap, std::uint32_t Rg
     if (Allocated != nullptr) *Allocated = true;
     return Wanted.pixel;
   }
-  const int Screen = DefaultScreen(Dpy);
-  return Red + Green + Blue >= 3 * 128 ? WhitePixel(Dpy, Screen) : BlackPixel(Dpy, Screen);
+  // A full colormap (or a DirectColor one that refuses): the nearest cell
+  // there is, which on an 8-bit screen is far nearer than black or white.
+  const int Cells = std::min(Vis->map_entries, 4096);
+  if (Cells <= 0) return BlackPixel(Dpy, DefaultScreen(Dpy));
+  std::vector<XColor> Held(static_cast<size_t>(Cells));
+  // A DirectColor pixel holds an index for each channel; cell I is the one
+  // with I in all three.
+  auto CellPixel = [&](unsigned long I) -> unsigned long {
+    if (Vis->c_class != DirectColor) return I;
+    auto Field = [&](unsigned long Mask) { return Mask == 0 ? 0 : I << __builtin_ctzl(Mask) & Mask; };
+    return Field(Vis->red_mask) | Field(Vis->green_mask) | Field(Vis->blue_mask);
+  };
+  for (int I = 0; I < Cells; ++I)
+    Held[static_cast<size_t>(I)].pixel = CellPixel(static_cast<unsigned long>(I));
+  XQueryColors(Dpy, Cmap, Held.data(), Cells);
+  auto Distance = [&](const XColor& C) {
+    const long R = (C.red >> 8) - static_cast<long>(Red), G = (C.green >> 8) - static_cast<long>(Green),
+               B = (C.blue >> 8) - static_cast<long>(Blue);
+    return R * R + G * G + B * B;
+  };
+  return std::min_element(Held.begin(), Held.end(),
+                          [&](const XColor& A, const XColor& B) { return Distance(A) < Distance(B); })
+      ->pixel;
 }

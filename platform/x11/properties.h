@@ -37,7 +37,7 @@ struct TFrameExtents {
 // (_NET_FRAME_EXTENTS, each side kept within 0..1000); nothing when unset.
 std::optional<TFrameExtents> FrameExtentsOf(Display* Dpy, Window W);
 // Asks the window manager how large a frame it will put round W, as it is
-// now hinted, before W is mapped, and waits up to half a second for the
+// now hinted, before W is mapped, and waits a few milliseconds for the
 // answer. Asked only of a manager that lists _NET_REQUEST_FRAME_EXTENTS;
 // nothing without one, or when it does not answer in time.
 std::optional<TFrameExtents> RequestFrameExtents(Display* Dpy, Window W);
@@ -57,14 +57,21 @@ struct TSizeHints {
   bool Fixed = false;
 };
 void SetSizeHints(Display* Dpy, Window W, const TSizeHints& Size);
-// Takes the keyboard when the manager gives it, starts in the normal state.
-void SetWMHints(Display* Dpy, Window W);
+// Takes the keyboard when the manager gives it, starts in the normal state,
+// and belongs to the group Leader leads (WM_HINTS' window group and
+// WM_CLIENT_LEADER), so that managers treat the program's windows as one
+// application's.
+void SetWMHints(Display* Dpy, Window W, Window Leader);
+// A modal dialog of TransientFor's: transient for it, of the dialog type,
+// in the modal state, and offering only move and close, with title and
+// border (Motif hints; a manager may still draw buttons of its own).
+void SetModalDialog(Display* Dpy, Window W, Window TransientFor);
 // WM_CLASS.
 void SetClassHint(Display* Dpy, Window W, const std::string& Instance, const std::string& Class);
 
 // The pixel value of Rgb (0xRRGGBB) in the visual: computed from the masks
 // on a TrueColor visual (each channel rounded to its width), allocated from
 // Cmap on any other, where Allocated then says the caller must free it;
-// black or white, whichever is nearer, when the colormap is full.
+// the nearest colour the colormap holds when it has no free cell.
 unsigned long PixelOf(Display* Dpy, Visual* Vis, Colormap Cmap, std::uint32_t Rgb,
                       bool* Allocated = nullptr);

@@ -1,6 +1,6 @@
 // Our top-level X windows: creation with every property a window manager
-// reads, the frame-size negotiation that makes the outer size the one asked
-// for, recreation with another visual, showing and hiding, and the
+// reads, placed by the outer frame (placement.h), recreation with another
+// visual, showing and hiding, and the
 // translation of their X events into paint and close.
 //
 // Needs from the caller: ApplicationDisplay() open (TApplication::Initialize
@@ -40,13 +40,12 @@ std::pair<std::string, std::string> ClassOf(const TWindowLook& Look) {
   return {Instance, Class};
 }
 
-void SetWindowProperties(Display* Dpy, Window W, const TWindowLook& Look, int ClientWidth,
-                         int ClientHeight) {
+// Everything but the size hints, which the placement sets.
+void SetWindowProperties(Display* Dpy, Window W, const TWindowLook& Look) {
   SetTitle(Dpy, W, Look.Caption);
   const auto [Instance, Class] = ClassOf(Look);
   SetClassHint(Dpy, W, Instance, Class);
-  SetSizeHints(Dpy, W, {Look.Left, Look.Top, ClientWidth, ClientHeight});
-  SetWMHints(Dpy, W);
+  SetWMHints(Dpy, W, ApplicationLeader());
 
   std::array<Atom, 2> Protocols = {AtomNamed(Dpy, "WM_DELETE_WINDOW"), AtomNamed(Dpy, "_NET_WM_PING")};
   XSetWMProtocols(Dpy, W, Protocols.data(), static_cast<int>(Protocols.size()));
@@ -67,10 +66,11 @@ void SetWindowProperties(Display* Dpy, Window W, const TWindowLook& Look, int Cl
                     static_cast<int>(Look.Icon.size()));
 }
 
-// A new hidden top-level window with every property set; 0 (or an X error
-// pending) when the server refuses.
+// A new hidden top-level window at Place with every property set and placed;
+// 0 (or an X error pending) when the server refuses.
 Window MakeWindow(Display* Dpy, Visual* Vis, int Depth, Colormap Cmap, const TWindowLook& Look,
-                  int ClientWidth, int ClientHeight) {
+                  TPlacement& Placement) {
+  const TRootRect Place = Placement.CreateAt();
   XSetWindowAttributes Attributes{};
   Attributes.background_pixel = PixelOf(Dpy, Vis, Cmap, Look.Colour);
   Attributes.border_pixel = 0;  // needed whenever the visual differs from the root's
@@ -80,10 +80,12 @@ Window MakeWindow(Display* Dpy, Visual* Vis, int Depth, Colormap Cmap, const TWi
   Attributes.bit_gravity = NorthWestGravity;
   Attributes.event_mask = kEventMask;
   const Window W = XCreateWindow(
-      Dpy, DefaultRootWindow(Dpy), Look.Left, Look.Top, static_cast<unsigned>(ClientWidth),
-      static_cast<unsigned>(ClientHeight), 0, Depth, InputOutput, Vis,
+      Dpy, DefaultRootWindow(Dpy), Place.X, Place.Y, static_cast<unsigned>(Place.Width),
+      static_cast<unsigned>(Place.Height), 0, Depth, InputOutput, Vis,
       CWBackPixel | CWBorderPixel | CWColormap | CWBitGravity | CWEventMask, &Attributes);
-  if (W != 0) SetWindowProperties(Dpy, W, Look, ClientWidth, ClientHeight);
+  if (W == 0) return W;
+  SetWindowProperties(Dpy, W, Look);
+  Placement.Prepare(W);
   return W;
 }
 
@@ -99,29 +101,14 @@ HWND__* CreateFormWindow(const TWindowLook& Look) {
   Record->Depth = DefaultDepth(Dpy, Screen);
   Record->Cmap = DefaultColormap(Dpy, Screen);
   Record->Look = Look;
-  // Without a window manager there is no frame: the outer size is the
-  // client's.
-  Record->ClientWidth = std::max(1, Look.Width);
-  Record->ClientHeight = std::max(1, Look.Height);
+  Record->Placement = TPlacement(Dpy, {false, Look.Left, Look.Top, Look.Width, Look.Height});
 
-  {
-    TXErrorScope Errors(Dpy);
-    Record->Id = MakeWindow(Dpy, Record->Vis, Record->Depth, Record->Cmap, Look,
-                            Record->ClientWidth, Record->ClientHeight);
-    if (Record->Id == 0 || Errors.Take() != 0) {
-      if (Record->Id != 0) XDestroyWindow(Dpy, Record->Id);
-      Errors.Take();
-      return nullptr;
-    }
-  }
-  // The hints are all set now, so the manager reports the frame it will
-  // really use.
-  if (const auto Frame = RequestFrameExtents(Dpy, Record->Id)) {
-    Record->ClientWidth = std::max(1, Look.Width - Frame->Left - Frame->Right);
-    Record->ClientHeight = std::max(1, Look.Height - Frame->Top - Frame->Bottom);
-    XResizeWindow(Dpy, Record->Id, static_cast<unsigned>(Record->ClientWidth),
-                  static_cast<unsigned>(Record->ClientHeight));
-    SetSizeHints(Dpy, Record->Id, {Look.Left, Look.Top, Record->ClientWidth, Record->ClientHeight});
+  TXErrorScope Errors(Dpy);
+  Record->Id = MakeWindow(Dpy, Record->Vis, Record->Depth, Record->Cmap, Look, Record->Placement);
+  if (Record->Id == 0 || Errors.Take() != 0) {
+    if (Record->Id != 0) XDestroyWindow(Dpy, Record->Id);
+    Errors.Take();
+    return nullptr;
   }
   XFlush(Dpy);
   return Record.release();
@@ -137,8 +124,8 @@ bool RecreateFormWindow(HWND__* Window, Visual* Vis, int Depth) {
   const Colormap Cmap =
       Shared ? DefaultColormap(Dpy, Screen) : XCreateColormap(Dpy, DefaultRootWindow(Dpy), Vis, AllocNone);
   TXErrorScope Errors(Dpy);
-  const ::Window New = MakeWindow(Dpy, Vis, Depth, Cmap, Window->Look, Window->ClientWidth,
-                                  Window->ClientHeight);
+  // The placement moves to the new window with what it knows of the frame.
+  const ::Window New = MakeWindow(Dpy, Vis, Depth, Cmap, Window->Look, Window->Placement);
   // The error, if any, is left to the caller's scope to report.
   if (New == 0 || Errors.Peek() != 0) {
     if (New != 0) XDestroyWindow(Dpy, New);
@@ -197,6 +184,7 @@ void HideFormWindow(HWND__* Window) {
 TFormWindowEvent TranslateFormEvent(HWND__* Window, const XEvent& Event) {
   if (Window == nullptr || Window->Dpy == nullptr || Window->Id == 0) return TFormWindowEvent::Nothing;
   Display* Dpy = Window->Dpy;
+  Window->Placement.Note(Event);
   switch (Event.type) {
     case Expose: {
       const XExposeEvent& Area = Event.xexpose;

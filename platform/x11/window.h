@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/x11/placement.h"
+
 // What a top-level window shows and tells the window manager, fixed when it
 // is created.
 struct TWindowLook {
@@ -42,8 +44,7 @@ struct HWND__ {
 
   // Kept by window.cpp.
   bool OwnsColormap = false;  // Cmap was made for Vis and goes with the window
-  int ClientWidth = 0;        // the client size that, with the window manager's
-  int ClientHeight = 0;       // frame round it, gives the outer size asked for
+  TPlacement Placement;       // keeps the outer frame at Look's place and size
   bool Mapped = false;        // as the server last reported
   bool Iconic = false;        // WM_STATE says the window manager iconified it
 };
@@ -65,7 +66,8 @@ void HideFormWindow(HWND__* Window);
 enum class TFormWindowEvent { Nothing, Paint, Close };
 
 // Handles one event for the window: erases each exposed area in the
-// window's colour, keeps Mapped and Iconic, answers the window manager's pings. Says
+// window's colour, keeps Mapped and Iconic, corrects the placement once the
+// manager's frame is known, answers the window manager's pings. Says
 // Paint at the end of an expose series while the window is shown and not
 // iconified, and Close when the window manager asks to close the window or
 // the window has been destroyed from outside.

@@ -28,7 +28,7 @@ bool AnyShown(Display* Dpy, const std::string& Name) {
 }
 
 TEST(NoGlxTest, ErrorBoxFirstThenBackgroundOnlyWindowThenCleanExit) {
-  xtest::XSession Session({.WindowManager = true, .ServerArgs = {"-extension", "GLX"}});
+  xtest::XSession Session({.WindowManager = "openbox", .ServerArgs = {"-extension", "GLX"}});
   Display* Dpy = Session.Connection();
   auto Program = Session.Start({QUARVEL_EXE});
   // The box's caption is the application title, made from the file name.

@@ -55,7 +55,7 @@ class Probe : public ::testing::Test {
 
 xtest::SessionOptions NoWindowManager() {
   xtest::SessionOptions Options;
-  Options.WindowManager = false;
+  Options.WindowManager = "";
   return Options;
 }
 

@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
   }
   std::fflush(stdout);
 
-  ShowErrorBox(Dpy, Owner, Caption, Message,
+  ShowErrorBox(Dpy, Owner, None, Caption, Message,
                [&](XEvent& Event) { Report(Dpy, "dispatched", Event); });
 
   // The connection must still serve: a round trip, then a new window.

@@ -209,7 +209,7 @@ xtest::Image CaptureFocused(const BoxRun& Run) {
 
 class WithWindowManager : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { Session_ = new XSession({.WindowManager = true, .ServerArgs = {}}); }
+  static void SetUpTestSuite() { Session_ = new XSession({.WindowManager = "openbox", .ServerArgs = {}}); }
   static void TearDownTestSuite() {
     delete Session_;
     Session_ = nullptr;
@@ -225,9 +225,13 @@ TEST_F(WithWindowManager, ShowsACentredDialogWithIconMessageAndFocusedButton) {
   Display* Dpy = Run.Dpy();
   EXPECT_EQ(Run.Layout.Lines, 2);
 
-  // A dialog, owned by no one, captioned in both name properties.
+  // A modal dialog, transient for no one (the demo names no owner),
+  // captioned in both name properties.
   EXPECT_EQ(xtest::LongProperty(Dpy, Run.Box, "_NET_WM_WINDOW_TYPE"),
             std::vector<long>{static_cast<long>(xtest::AtomOf(Dpy, "_NET_WM_WINDOW_TYPE_DIALOG"))});
+  const std::vector<long> State = xtest::LongProperty(Dpy, Run.Box, "_NET_WM_STATE");
+  EXPECT_NE(std::find(State.begin(), State.end(), static_cast<long>(xtest::AtomOf(Dpy, "_NET_WM_STATE_MODAL"))),
+            State.end());
   Window TransientFor = None;
   EXPECT_FALSE(XGetTransientForHint(Dpy, Run.Box, &TransientFor));
   EXPECT_EQ(xtest::TextProperty(Dpy, Run.Box, "_NET_WM_NAME"), Caption);
@@ -327,11 +331,11 @@ TEST_F(WithWindowManager, AnOwnedBoxKeepsInputFromItsOwnerButLetsItRepaint) {
   Window TransientFor = None;
   ASSERT_TRUE(XGetTransientForHint(Dpy, Run.Box, &TransientFor));
   EXPECT_EQ(TransientFor, Run.Owner);
-  // Centred on the owner's frame rather than on the screen.
+  // Centred on the screen all the same, as a box of the application's is:
+  // its owner is the application, not the window it is transient for.
   const xtest::Rect Frame = xtest::FrameGeometry(Dpy, Run.Box);
-  const xtest::Rect OwnerFrame = xtest::FrameGeometry(Dpy, Run.Owner);
-  EXPECT_LE(std::abs((2 * Frame.X + Frame.Width) - (2 * OwnerFrame.X + OwnerFrame.Width)), 1);
-  EXPECT_LE(std::abs((2 * Frame.Y + Frame.Height) - (2 * OwnerFrame.Y + OwnerFrame.Height)), 1);
+  EXPECT_LE(std::abs(2 * Frame.X + Frame.Width - 1024), 1) << Frame.X << " " << Frame.Width;
+  EXPECT_LE(std::abs(2 * Frame.Y + Frame.Height - 768), 1) << Frame.Y << " " << Frame.Height;
 
   // What a user does to the owner while the box is open, and the repaint
   // that its window must still get.
@@ -374,7 +378,7 @@ TEST_F(WithWindowManager, AnOwnedBoxKeepsInputFromItsOwnerButLetsItRepaint) {
 
 class WithoutWindowManager : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { Session_ = new XSession({.WindowManager = false, .ServerArgs = {}}); }
+  static void SetUpTestSuite() { Session_ = new XSession({.WindowManager = "", .ServerArgs = {}}); }
   static void TearDownTestSuite() {
     delete Session_;
     Session_ = nullptr;
@@ -418,5 +422,59 @@ TEST_F(WithoutWindowManager, FallsBackToTheCoreFontWhenXftHasNone) {
   Run.Finish();
   std::filesystem::remove(Config);
 }
+
+}  // namespace
+
+namespace {
+
+// --- On every visual class of an 8-bit screen -------------------------------
+
+struct VisualCase {
+  const char* Name;
+  const char* Class;  // Xvfb's -cc number for the default visual
+};
+
+class OnAnEightBitScreen : public ::testing::TestWithParam<VisualCase> {};
+
+// Face, text and button read as on any screen: the face light, each line of
+// text dark glyphs on it (not solid bars, which is what XRender's text makes
+// of an indexed visual), the button's label the same.
+TEST_P(OnAnEightBitScreen, TheBoxIsReadable) {
+  XSession Session({.WindowManager = "", .ServerArgs = {"-cc", GetParam().Class}, .Screen = "1280x1024x8"});
+  BoxRun Run(Session, "Eight bits", PaintError);
+  ASSERT_NO_FATAL_FAILURE(Run.Open());
+  ASSERT_NO_FATAL_FAILURE(Run.WaitForFocus());
+  xtest::Image Picture;
+  const DemoLayout& L = Run.Layout;
+  xtest::WaitUntil(
+      [&] {
+        Picture = xtest::Capture(Run.Dpy(), Run.Box);
+        return Picture.Width > 0 && CountWhere(Picture, {L.TextX, L.TextY, L.TextWidth, L.TextHeight}, IsDark) > 0;
+      },
+      Patience);
+  xtest::SavePng(Picture, std::string("errorbox_8bit_") + GetParam().Name + ".png");
+  ASSERT_EQ(Picture.Width, L.Width);
+  const auto Light = [](std::uint32_t C) { return Red(C) > 200 && Green(C) > 200 && Blue(C) > 200; };
+  EXPECT_TRUE(Light(Picture.At(2, 2))) << std::hex << Picture.At(2, 2);
+  const int LineHeight = L.TextHeight / L.Lines;
+  for (int Line = 0; Line < L.Lines; ++Line) {
+    const xtest::Rect Band{L.TextX, L.TextY + Line * LineHeight, L.TextWidth, LineHeight};
+    const int Dark = CountWhere(Picture, Band, IsDark);
+    EXPECT_GT(Dark, 20) << "line " << Line;
+    EXPECT_LT(Dark, Band.Width * Band.Height / 3) << "line " << Line << " is a bar, not text";
+    EXPECT_GT(CountWhere(Picture, Band, Light), Band.Width * Band.Height / 2) << "line " << Line;
+  }
+  const xtest::Rect Label{L.ButtonX - 12, L.ButtonY - 8, 24, 16};
+  const int LabelDark = CountWhere(Picture, Label, IsDark);
+  EXPECT_GT(LabelDark, 10);
+  EXPECT_LT(LabelDark, Label.Width * Label.Height / 2) << "the label is a bar";
+  ASSERT_NO_FATAL_FAILURE(Tool(Session, {"xdotool", "key", "Return"}));
+  Run.Finish();
+}
+
+INSTANTIATE_TEST_SUITE_P(Classes, OnAnEightBitScreen,
+                         ::testing::Values(VisualCase{"PseudoColor", "3"}, VisualCase{"GrayScale", "1"},
+                                           VisualCase{"DirectColor", "5"}, VisualCase{"StaticColor", "2"}),
+                         [](const ::testing::TestParamInfo<VisualCase>& Info) { return std::string(Info.param.Name); });
 
 }  // namespace

@@ -25,7 +25,7 @@ namespace {
 class ServerEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    Session = std::make_unique<xtest::XSession>(xtest::SessionOptions{.WindowManager = false, .ServerArgs = {}});
+    Session = std::make_unique<xtest::XSession>(xtest::SessionOptions{.WindowManager = "", .ServerArgs = {}});
     setenv("DISPLAY", Session->DisplayName().c_str(), 1);
     Application->Initialize();
   }

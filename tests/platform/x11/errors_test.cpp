@@ -22,7 +22,7 @@ int CountError(Display*, XErrorEvent*) {
 class XErrorScope : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    Session = new xtest::XSession({.WindowManager = false, .ServerArgs = {}});
+    Session = new xtest::XSession({.WindowManager = "", .ServerArgs = {}});
     // The program's handler comes first; ours is installed over it by the
     // first scope.
     XSetErrorHandler(CountError);

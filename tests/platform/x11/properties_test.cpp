@@ -19,7 +19,7 @@ namespace {
 class Properties : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    Session = new xtest::XSession({.WindowManager = false, .ServerArgs = {}});
+    Session = new xtest::XSession({.WindowManager = "", .ServerArgs = {}});
   }
   static void TearDownTestSuite() { delete Session; }
 

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "platform/framework/form.h"
-#include "window_test_support.h"
+#include "harness/window_test_support.h"
 #include "harness/x_session.h"
 
 namespace {
@@ -49,16 +49,7 @@ class QuarvelWindow : public testing::Test {
   }
 
   // The client area once the first paint has landed: no background left.
-  xtest::Image PaintedClient() {
-    xtest::Image Picture;
-    xtest::WaitUntil(
-        [&] {
-          Picture = xtest::Capture(Dpy, Client);
-          return Picture.Width > 0 && Picture.Count(clBtnFace) == 0 && Picture.Count(0x000000) > 0;
-        },
-        kAppearTimeout);
-    return Picture;
-  }
+  xtest::Image PaintedClient() { return WaitForPicture(Dpy, Client, clBtnFace); }
 
   std::unique_ptr<xtest::XSession> Session;
   Display* Dpy = nullptr;
@@ -175,7 +166,7 @@ TEST_F(QuarvelWindow, ClosingHidesReleasesTheContextAndEndsWithStatusZero) {
 }
 
 TEST(QuarvelWithoutWindowManager, OuterSizeIsTheClientSize) {
-  xtest::XSession Session({.WindowManager = false, .ServerArgs = {}});
+  xtest::XSession Session({.WindowManager = "", .ServerArgs = {}});
   Display* Dpy = Session.Connection();
   auto Program = Session.Start({QUARVEL_EXE});
   const Window Client = xtest::WaitForWindow(Dpy, kCaption, kAppearTimeout);
@@ -184,6 +175,50 @@ TEST(QuarvelWithoutWindowManager, OuterSizeIsTheClientSize) {
   EXPECT_EQ(xtest::RootGeometry(Dpy, Client), kOuterFrame);
   xtest::SendDeleteWindow(Dpy, Client);
   EXPECT_EQ(Program->WaitForExit(kExitTimeout), 0) << Program->Stderr();
+}
+
+// Started with standard streams closed (as "2>&-" does) and a cache Mesa
+// cannot create, so that Mesa has a warning to write: the X connection must
+// not have taken descriptor 2, or the warning goes into the X protocol and
+// the program hangs before it shows anything.
+struct ClosedStreams {
+  const char* Name;
+  bool In, Out, Err;
+};
+
+class QuarvelWithClosedStreams : public QuarvelWindow,
+                                 public testing::WithParamInterface<ClosedStreams> {};
+
+TEST_P(QuarvelWithClosedStreams, ShowsItsWindowAndEndsNormally) {
+  harness::Process::Options Settings;
+  Settings.Env = {{"XDG_CACHE_HOME", "/nonexistent/x"}, {"MESA_SHADER_CACHE_DIR", std::nullopt}};
+  Settings.StdinClosed = GetParam().In;
+  Settings.StdoutClosed = GetParam().Out;
+  Settings.StderrClosed = GetParam().Err;
+  Program = Session->StartWith({QUARVEL_EXE}, Settings);
+  Client = xtest::WaitForWindow(Dpy, kCaption, kAppearTimeout);
+  ASSERT_NE(Client, 0u) << "no window";
+  EXPECT_GT(PaintedClient().Width, 0);
+  ASSERT_TRUE(xtest::CloseViaWindowManager(*Session, Client));
+  EXPECT_EQ(Program->WaitForExit(kExitTimeout), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, QuarvelWithClosedStreams,
+                         testing::Values(ClosedStreams{"stderr", false, false, true},
+                                         ClosedStreams{"stdin_and_stderr", true, false, true},
+                                         ClosedStreams{"all_three", true, true, true}),
+                         [](const testing::TestParamInfo<ClosedStreams>& Info) { return Info.param.Name; });
+
+// The server going away (killed, or the session ending) under a running
+// program: one line on stderr and status 1, never a crash.
+TEST_F(QuarvelWindow, LosingTheServerEndsItWithOneLineAndStatusOne) {
+  StartProgram();
+  PaintedClient();
+  Session->EndServer();
+  EXPECT_EQ(Program->WaitForExit(kAppearTimeout), 1);
+  const std::string Error = Program->Stderr();
+  EXPECT_NE(Error.find("quarvel: lost the connection to the X server"), std::string::npos) << Error;
+  EXPECT_EQ(std::count(Error.begin(), Error.end(), '\n'), 1) << Error;
 }
 
 struct NoDisplayCase {

@@ -6,7 +6,8 @@
 //   "destroy <hidden|visible> <exists|gone>"   OnDestroy
 // FORM_PROBE_VISUAL=glx makes OnCreate recreate the window with a GLX visual,
 // as setting a pixel format does. FORM_PROBE_FAIL=create|paint|destroy makes
-// that handler raise after logging (a paint only the first time).
+// that handler raise after logging (a paint only the first time);
+// FORM_PROBE_FAIL=every-paint makes every paint raise.
 //
 // Needs from the caller: a display. Does not: use OpenGL beyond choosing a
 // visual.
@@ -77,6 +78,7 @@ class TProbeForm : public TForm {
 
   void FormPaint() {
     Log("paint");
+    if (Setting("FORM_PROBE_FAIL") == "every-paint") throw Exception("Probe paint failed 43");
     if (Setting("FORM_PROBE_FAIL") == "paint" && !PaintFailed_) {
       PaintFailed_ = true;
       throw Exception("Probe paint failed 42");

@@ -1,4 +1,4 @@
-#include "window_test_support.h"
+#include "harness/window_test_support.h"
 
 #include "harness/scratch.h"
 
@@ -9,7 +9,7 @@
 namespace window_test {
 
 std::string RunDirectory(const std::string& Name) {
-  return FreshDirectory((std::filesystem::path(TEST_OUTPUT_DIR) / "runs" / Name).string());
+  return FreshDirectory((std::filesystem::current_path() / "runs" / Name).string());
 }
 
 std::vector<std::string> ReadLines(const std::string& Path) {
@@ -44,6 +44,17 @@ std::vector<std::string> WaitForQuiet(const std::string& Path, std::chrono::mill
       },
       Timeout);
   return ReadLines(Path);
+}
+
+xtest::Image WaitForPicture(Display* Dpy, Window Client, std::uint32_t Background) {
+  xtest::Image Picture;
+  xtest::WaitUntil(
+      [&] {
+        Picture = xtest::Capture(Dpy, Client);
+        return Picture.Width > 0 && Picture.Count(Background) == 0 && Picture.Count(0x000000) > 0;
+      },
+      kAppearTimeout);
+  return Picture;
 }
 
 bool WaitForCount(const std::string& Path, const std::string& Line, int N,

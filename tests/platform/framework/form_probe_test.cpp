@@ -13,7 +13,7 @@
 
 #include "app/icon.h"
 #include "platform/framework/form.h"
-#include "window_test_support.h"
+#include "harness/window_test_support.h"
 #include "harness/x_session.h"
 
 namespace {
@@ -54,12 +54,12 @@ void Close(const xtest::XSession& Session, Window Client) {
 // --- Life cycle and background --------------------------------------------
 
 struct LifeCase {
-  bool WindowManager;
+  const char* WindowManager;  // "" for none
   const char* Visual;  // "default", or "glx" as a pixel format recreates it
 };
 
 std::string LifeCaseName(const testing::TestParamInfo<LifeCase>& Info) {
-  return std::string(Info.param.WindowManager ? "Openbox" : "NoWm") + "_" + Info.param.Visual;
+  return std::string(*Info.param.WindowManager ? Info.param.WindowManager : "no_wm") + "_" + Info.param.Visual;
 }
 
 class FormLifeCycle : public testing::TestWithParam<LifeCase> {};
@@ -83,7 +83,7 @@ TEST_P(FormLifeCycle, CreatesHiddenPaintsTheBackgroundAndDestroysHidden) {
   const std::vector<long> Icon = xtest::LongProperty(Dpy, P.Client, "_NET_WM_ICON");
   const std::vector<unsigned long> Quarvel = MainIconProperty();
   EXPECT_NE(Icon, std::vector<long>(Quarvel.begin(), Quarvel.end()));
-  if (!Case.WindowManager) {
+  if (!*Case.WindowManager) {
     EXPECT_TRUE(Icon.empty());
   }
   EXPECT_EQ(xtest::FindWindows(Dpy, kCaption).size(), 1u) << "the replaced window is gone";
@@ -107,8 +107,8 @@ TEST_P(FormLifeCycle, CreatesHiddenPaintsTheBackgroundAndDestroysHidden) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sessions, FormLifeCycle,
-                         testing::Values(LifeCase{true, "default"}, LifeCase{true, "glx"},
-                                         LifeCase{false, "default"}, LifeCase{false, "glx"}),
+                         testing::Values(LifeCase{"openbox", "default"}, LifeCase{"openbox", "glx"},
+                                         LifeCase{"", "default"}, LifeCase{"", "glx"}),
                          LifeCaseName);
 
 // --- Paint requests --------------------------------------------------------
@@ -129,7 +129,7 @@ Window Cover(Display* Dpy, xtest::Rect Area) {
 }
 
 TEST(FormPainting, PaintsOncePerExposeSeries) {
-  xtest::XSession Session({.WindowManager = false, .ServerArgs = {}});
+  xtest::XSession Session({.WindowManager = "", .ServerArgs = {}});
   Display* Dpy = Session.Connection();
   Probe P = StartProbe(Session, "expose-series");
   ASSERT_NE(P.Client, 0u);
@@ -162,7 +162,7 @@ class FormResizing : public testing::TestWithParam<ResizeCase> {};
 // area (one paint), shrinking exposes nothing.
 TEST_P(FormResizing, PaintsOnlyWhatTheResizeExposes) {
   const ResizeCase& Case = GetParam();
-  xtest::XSession Session({.WindowManager = false, .ServerArgs = {}});
+  xtest::XSession Session({.WindowManager = "", .ServerArgs = {}});
   Display* Dpy = Session.Connection();
   Probe P = StartProbe(Session, "resize");
   ASSERT_NE(P.Client, 0u);
@@ -287,6 +287,34 @@ TEST_P(FormErrors, AreReportedAndTheProgramGoesOn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Handlers, FormErrors, testing::Values("create", "paint", "destroy"));
+
+// A paint that fails every time raises a new box after each dismissal (the
+// dismissal exposes the window again). The user's close of the main window
+// while a box is open is kept, and ends the program once that box is
+// dismissed; the box is the main form's, transient for its window.
+TEST(FormErrorBox, ACloseWhileItIsOpenEndsTheProgramOnceItIsDismissed) {
+  xtest::XSession Session;
+  Display* Dpy = Session.Connection();
+  const std::string Log = RunDirectory("close-during-box") + "/events.log";
+  auto Program = Session.Start({FORM_PROBE_EXE}, {{"FORM_PROBE_LOG", Log}, {"FORM_PROBE_FAIL", "every-paint"}});
+  const Window Box = xtest::WaitForWindow(Dpy, kBoxCaption, kBoxTimeout);
+  ASSERT_NE(Box, 0u) << Program->Stderr();
+  const Window Client = xtest::WaitForWindow(Dpy, kCaption, kAppearTimeout);
+  ASSERT_NE(Client, 0u);
+  Window Owner = 0;
+  ASSERT_TRUE(XGetTransientForHint(Dpy, Box, &Owner));
+  EXPECT_EQ(Owner, Client);
+
+  ASSERT_TRUE(xtest::CloseViaWindowManager(Session, Client));
+  EXPECT_FALSE(Program->WaitForExit(500ms).has_value()) << "ended with the box still open";
+  EXPECT_TRUE(xtest::IsShown(Dpy, Box));
+
+  ASSERT_TRUE(xtest::CloseViaWindowManager(Session, Box));
+  EXPECT_EQ(Program->WaitForExit(kExitTimeout), 0) << Program->Stderr();
+  const auto Lines = ReadLines(Log);
+  ASSERT_FALSE(Lines.empty());
+  EXPECT_EQ(Lines.back(), "destroy hidden exists");
+}
 
 // The box's caption is the title made from the executable's own file name as
 // the kernel knows it; the name of a link it was started through does not

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,8 +24,8 @@ inline constexpr auto kAppearTimeout = 20s;
 inline constexpr auto kExitTimeout = 2s;   // after the close request
 inline constexpr auto kBoxTimeout = 20s;
 
-// A fresh, empty directory for one test's logs and pictures, kept in the
-// build tree after the run.
+// A fresh, empty directory for one test's logs and pictures, kept after the
+// run below the working directory (ctest's: the test's build folder).
 std::string RunDirectory(const std::string& Name);
 
 std::vector<std::string> ReadLines(const std::string& Path);
@@ -35,6 +36,11 @@ int CountLines(const std::vector<std::string>& Lines, const std::string& Line);
 std::vector<std::string> WaitForQuiet(const std::string& Path,
                                       std::chrono::milliseconds Quiet = 400ms,
                                       std::chrono::milliseconds Timeout = 20s);
+
+// The program's client area once its first paint has landed: no
+// background (Background) left and some black drawn. Gives up after
+// kAppearTimeout with what it saw last.
+xtest::Image WaitForPicture(Display* Dpy, Window Client, std::uint32_t Background);
 
 // Waits until the log holds at least N lines equal to Line.
 bool WaitForCount(const std::string& Path, const std::string& Line, int N,

@@ -1,0 +1,98 @@
+// Internal to platform/: where our top-level windows go and how large they
+// are, counted by their outer frame, under any window manager or none. The
+// main window and the error box both use it: one rule for both.
+//
+// A window manager's frame is known for sure only once it has framed the
+// window, and managers differ on everything before that: some answer
+// _NET_REQUEST_FRAME_EXTENTS at once, some list it and never answer, some
+// publish _NET_FRAME_EXTENTS only after mapping (several times, zeros
+// first), twm publishes nothing and only its frame window tells, i3 tiles.
+// So the window is created where it goes as if it had no frame, sized for
+// the frame where the manager answers at once, mapped without waiting, and
+// corrected once the real frame is known.
+//
+// Needs from the caller: an open Display, one thread, a window that selects
+// StructureNotifyMask and PropertyChangeMask and hands every event to
+// Note(). Does not: create or map the window, or follow the window after the
+// user (or a tiling manager) has moved or sized it.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <chrono>
+
+#include "platform/x11/properties.h"
+
+struct TRootRect {
+  int X = 0, Y = 0, Width = 0, Height = 0;
+  bool operator==(const TRootRect&) const = default;
+};
+
+// What the frame must be.
+struct TPlacementGoal {
+  // false: the outer frame at X, Y, Width by Height, sizeable.
+  // true: a client of Width by Height, fixed in size, whose outer frame is
+  // centred on the screen (X and Y unused).
+  bool Centred = false;
+  int X = 0, Y = 0, Width = 1, Height = 1;
+};
+
+class TPlacement {
+ public:
+  TPlacement() = default;
+  TPlacement(Display* Dpy, const TPlacementGoal& Goal);
+
+  // Where to create the window and how large, for the frame known so far
+  // (none at first): the frame's corner (north-west gravity puts the frame
+  // there) and the client's size. A window created at its place is placed
+  // even by a manager that ignores moves made before mapping.
+  TRootRect CreateAt() const;
+
+  // For the window just created at Client(), with all its other hints set,
+  // before it is mapped: sets its size hints and, where the manager lists
+  // _NET_REQUEST_FRAME_EXTENTS, asks how large the frame will be and waits
+  // a few milliseconds at most, sizing the window for an answer. Asked once
+  // per placement; a window recreated in place (another visual) only gets
+  // the hints for what is known.
+  void Prepare(Window W);
+
+  // Every event of the window. After mapping, once the frame is known (from
+  // _NET_FRAME_EXTENTS, or the frame window a manager without it reparented
+  // the client into), moves and sizes the client so that the frame is the
+  // goal: by the difference between where it is and where it should be, as
+  // managers read a move of a mapped window differently. A new frame value
+  // (a manager publishing zeros first) is followed; a change of place or
+  // size with an unchanged frame is the user's (or a tiling manager's)
+  // doing and ends all correction.
+  void Note(const XEvent& Event);
+
+  // The frame the window has been placed for; zeros before any is known.
+  const TFrameExtents& Frame() const { return Known_; }
+  // Whether correcting has ended because someone else moved or sized it.
+  bool HandedOff() const { return HandedOff_; }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  TRootRect ClientFor(const TFrameExtents& Frame) const;
+  void SetHints(const TRootRect& Client, const TFrameExtents& Frame);
+  bool CurrentFrame(TFrameExtents& Frame) const;
+  void Correct();
+
+  Display* Dpy_ = nullptr;
+  Window W_ = 0;
+  TPlacementGoal Goal_;
+  bool ManagerKeepsExtents_ = false;  // the manager lists _NET_FRAME_EXTENTS
+  bool RequestMade_ = false;          // the extents request has been made
+  TFrameExtents Known_;               // the frame last placed for
+  TRootRect Asked_;                   // the client geometry last requested, as requested
+  bool Mapped_ = false;
+  bool Dirty_ = false;                // an event that may tell of the frame is not yet looked at
+  bool Placed_ = false;               // the frame has been right once
+  bool HandedOff_ = false;
+  bool Pending_ = false;              // a correction the manager has not yet applied
+  TRootRect PendingFrom_;             // the client before it
+  bool PendingMoves_ = false;
+  Clock::time_point PendingSince_;
+  int Corrections_ = 0;
+};

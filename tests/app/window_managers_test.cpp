@@ -1,0 +1,222 @@
+// The real program under each window manager of the table, and under none,
+// as a user meets it: where its window opens and how large its outer frame
+// is, that the first paint covers the whole client, and the error box
+// (raised by a server without GLX, before the main window exists): centred
+// by its outer frame, a fixed-size modal dialog transient for the
+// application's hidden leader, in the same group as the main window.
+//
+// What a manager cannot give is said in its row: i3 tiles, so it decides
+// the main window's size and place; openbox offers minimise on a dialog, and
+// fvwm minimise and maximise, whatever the hints say.
+//
+// Needs: Xvfb, the managers, dbus-daemon, wmctrl; the quarvel executable
+// (QUARVEL_EXE). Writes a screenshot of each run next to the test.
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <string>
+#include <thread>
+
+#include "harness/window_test_support.h"
+#include "harness/x_session.h"
+#include "platform/framework/application.h"
+#include "platform/framework/form.h"
+
+namespace {
+
+using namespace window_test;
+
+const char kCaption[] = "Logo Quarvel";
+
+struct ManagerCase {
+  const char* Manager;  // "" for none
+  // The manager decides the main window's size and place itself (tiling).
+  bool Tiles;
+  // It lets a dialog be minimised, or maximised, whatever its hints say:
+  // openbox ignores the Motif functions for minimise (fixed size takes its
+  // maximise away); fvwm honours Motif hints only when its configuration
+  // says so, which Debian's default does not.
+  bool MinimisesDialogs;
+  bool MaximisesDialogs;
+};
+
+std::string CaseName(const testing::TestParamInfo<ManagerCase>& Info) {
+  return *Info.param.Manager ? Info.param.Manager : "none";
+}
+
+bool Contains(const std::vector<long>& Items, Atom Item) {
+  return std::find(Items.begin(), Items.end(), static_cast<long>(Item)) != Items.end();
+}
+
+// The outer frame as the user sees it: the client plus the frame the
+// manager says it drew, or, from a manager that says nothing (twm), the
+// window it framed the client in.
+xtest::Rect OuterFrame(Display* Dpy, Window Client) {
+  const auto Extents = xtest::LongProperty(Dpy, Client, "_NET_FRAME_EXTENTS");
+  if (Extents.size() != 4) return xtest::FrameGeometry(Dpy, Client);
+  const xtest::Rect Inner = xtest::RootGeometry(Dpy, Client);
+  return {Inner.X - static_cast<int>(Extents[0]), Inner.Y - static_cast<int>(Extents[2]),
+          Inner.Width + static_cast<int>(Extents[0] + Extents[1]),
+          Inner.Height + static_cast<int>(Extents[2] + Extents[3])};
+}
+
+// Waits until the window's outer frame is Wanted (the placement corrects
+// after mapping), then makes sure it stays there.
+void ExpectOuterFrame(Display* Dpy, Window Client, const xtest::Rect& Wanted, const char* What) {
+  xtest::WaitUntil([&] { return OuterFrame(Dpy, Client) == Wanted; }, 5s);
+  std::this_thread::sleep_for(300ms);
+  const xtest::Rect Seen = OuterFrame(Dpy, Client);
+  EXPECT_EQ(Seen, Wanted) << What << ": outer frame at " << Seen.X << "," << Seen.Y << " "
+                          << Seen.Width << "x" << Seen.Height;
+}
+
+Window GroupLeaderOf(Display* Dpy, Window W) {
+  XWMHints* Hints = XGetWMHints(Dpy, W);
+  if (Hints == nullptr) return 0;
+  const Window Leader = (Hints->flags & WindowGroupHint) ? Hints->window_group : 0;
+  XFree(Hints);
+  return Leader;
+}
+
+void SaveScreen(Display* Dpy, const std::string& Name) {
+  EXPECT_TRUE(xtest::SavePng(xtest::Capture(Dpy, DefaultRootWindow(Dpy)), "screen-" + Name + ".png"));
+}
+
+class UnderWindowManager : public testing::TestWithParam<ManagerCase> {};
+
+TEST_P(UnderWindowManager, TheWindowHasItsFrameAndItsFirstPaintCoversTheClient) {
+  const ManagerCase& Case = GetParam();
+  xtest::XSession Session({.WindowManager = Case.Manager, .ServerArgs = {}});
+  Display* Dpy = Session.Connection();
+  auto Program = Session.Start({QUARVEL_EXE});
+  const Window Client = xtest::WaitForWindow(Dpy, kCaption, kAppearTimeout);
+  ASSERT_NE(Client, 0u) << Program->Stderr();
+
+  if (!Case.Tiles) {
+    ExpectOuterFrame(Dpy, Client, kOuterFrame, "main window");
+  } else {
+    // The tile is the manager's: the program takes the size it is given
+    // and, having tried once, asks for nothing more.
+    std::this_thread::sleep_for(500ms);
+    const xtest::Rect Tile = xtest::RootGeometry(Dpy, Client);
+    EXPECT_GT(Tile.Width, kOuterFrame.Width * 3);
+    EXPECT_GT(Tile.Height, kOuterFrame.Height * 2);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(xtest::RootGeometry(Dpy, Client), Tile) << "the program fought the tiling";
+  }
+
+  // The first paint, once it has landed: white from the clear over the
+  // whole client, whatever size the manager gave it before or after
+  // mapping, and the picture (black and red) in the viewport fixed when the
+  // context was made, at the client's lower left, never larger than the
+  // 200x224 window it was made for.
+  const xtest::Image Picture = WaitForPicture(Dpy, Client, clBtnFace);
+  ASSERT_GT(Picture.Width, 0);
+  const int Total = Picture.Width * Picture.Height;
+  const xtest::Rect Viewport{0, Picture.Height - kOuterFrame.Height, kOuterFrame.Width,
+                             kOuterFrame.Height};
+  int White = 0, InkInside = 0, InkOutside = 0;
+  for (int Y = 0; Y < Picture.Height; ++Y)
+    for (int X = 0; X < Picture.Width; ++X) {
+      const std::uint32_t P = Picture.At(X, Y);
+      if (P == 0xFFFFFF) {
+        ++White;
+        continue;
+      }
+      const bool Inside = X < Viewport.X + Viewport.Width && Y >= Viewport.Y;
+      (Inside ? InkInside : InkOutside) += 1;
+    }
+  EXPECT_EQ(Picture.Count(clBtnFace), 0) << "background left unpainted";
+  EXPECT_EQ(InkOutside, 0) << "picture or black band outside the viewport";
+  EXPECT_GT(InkInside, 0);
+  EXPECT_GT(White, Total / 3);
+  SaveScreen(Dpy, std::string("window-") + CaseName({Case, 0}));
+
+  ASSERT_TRUE(xtest::CloseViaWindowManager(Session, Client));
+  EXPECT_EQ(Program->WaitForExit(kExitTimeout), 0) << Program->Stderr();
+}
+
+TEST_P(UnderWindowManager, TheErrorBoxIsACentredModalDialogOfTheApplication) {
+  const ManagerCase& Case = GetParam();
+  xtest::XSession Session({.WindowManager = Case.Manager, .ServerArgs = {"-extension", "GLX"}});
+  Display* Dpy = Session.Connection();
+  auto Program = Session.Start({QUARVEL_EXE});
+  const Window Box = xtest::WaitForWindow(Dpy, ApplicationTitle(QUARVEL_EXE), kBoxTimeout);
+  ASSERT_NE(Box, 0u) << Program->Stderr();
+
+  // Centred on the screen by its outer frame, whatever frame the manager
+  // drew and however it reads a move.
+  const xtest::Rect Size = xtest::RootGeometry(Dpy, Box);
+  const int ScreenWidth = DisplayWidth(Dpy, 0), ScreenHeight = DisplayHeight(Dpy, 0);
+  xtest::WaitUntil(
+      [&] {
+        const xtest::Rect Outer = OuterFrame(Dpy, Box);
+        return Outer.X == (ScreenWidth - Outer.Width) / 2 && Outer.Y == (ScreenHeight - Outer.Height) / 2;
+      },
+      5s);
+  std::this_thread::sleep_for(300ms);
+  const xtest::Rect Outer = OuterFrame(Dpy, Box);
+  EXPECT_EQ(Outer.X, (ScreenWidth - Outer.Width) / 2) << "outer width " << Outer.Width;
+  EXPECT_EQ(Outer.Y, (ScreenHeight - Outer.Height) / 2) << "outer height " << Outer.Height;
+  const xtest::Rect Now = xtest::RootGeometry(Dpy, Box);
+  EXPECT_EQ(std::make_pair(Now.Width, Now.Height), std::make_pair(Size.Width, Size.Height))
+      << "the box keeps its size";
+
+  // A modal dialog of fixed size, transient for the hidden leader (there is
+  // no main form yet when FormCreate fails), in the leader's group.
+  EXPECT_EQ(xtest::LongProperty(Dpy, Box, "_NET_WM_WINDOW_TYPE"),
+            std::vector<long>{static_cast<long>(xtest::AtomOf(Dpy, "_NET_WM_WINDOW_TYPE_DIALOG"))});
+  EXPECT_TRUE(Contains(xtest::LongProperty(Dpy, Box, "_NET_WM_STATE"),
+                       xtest::AtomOf(Dpy, "_NET_WM_STATE_MODAL")));
+  Window Owner = 0;
+  ASSERT_TRUE(XGetTransientForHint(Dpy, Box, &Owner));
+  const Window Leader = GroupLeaderOf(Dpy, Box);
+  ASSERT_NE(Leader, 0u);
+  EXPECT_EQ(Owner, Leader) << "transient for the application's leader";
+  EXPECT_FALSE(xtest::IsShown(Dpy, Leader)) << "the leader stays hidden";
+  EXPECT_EQ(xtest::LongProperty(Dpy, Box, "WM_CLIENT_LEADER"), std::vector<long>{static_cast<long>(Leader)});
+  EXPECT_EQ(xtest::LongProperty(Dpy, Leader, "WM_CLIENT_LEADER"), std::vector<long>{static_cast<long>(Leader)});
+  XSizeHints Hints{};
+  long Supplied = 0;
+  ASSERT_TRUE(XGetWMNormalHints(Dpy, Box, &Hints, &Supplied));
+  EXPECT_TRUE((Hints.flags & PMinSize) && (Hints.flags & PMaxSize));
+  EXPECT_EQ(std::make_pair(Hints.min_width, Hints.min_height), std::make_pair(Size.Width, Size.Height));
+  EXPECT_EQ(std::make_pair(Hints.max_width, Hints.max_height), std::make_pair(Size.Width, Size.Height));
+
+  // What the manager offers, where it says (twm and i3 do not): never
+  // resizing; minimise and maximise only where the manager insists (its row).
+  const auto Allowed = xtest::LongProperty(Dpy, Box, "_NET_WM_ALLOWED_ACTIONS");
+  if (!Allowed.empty()) {
+    EXPECT_FALSE(Contains(Allowed, xtest::AtomOf(Dpy, "_NET_WM_ACTION_RESIZE")));
+    for (const char* Action : {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"})
+      EXPECT_EQ(Contains(Allowed, xtest::AtomOf(Dpy, Action)), Case.MaximisesDialogs) << Action;
+    EXPECT_EQ(Contains(Allowed, xtest::AtomOf(Dpy, "_NET_WM_ACTION_MINIMIZE")), Case.MinimisesDialogs);
+    EXPECT_TRUE(Contains(Allowed, xtest::AtomOf(Dpy, "_NET_WM_ACTION_CLOSE")));
+  }
+  SaveScreen(Dpy, std::string("box-") + CaseName({Case, 0}));
+
+  // Dismissed, the main window opens in the same group, at its place.
+  ASSERT_TRUE(xtest::CloseViaWindowManager(Session, Box));
+  const Window Client = xtest::WaitForWindow(Dpy, kCaption, kAppearTimeout);
+  ASSERT_NE(Client, 0u) << Program->Stderr();
+  EXPECT_EQ(GroupLeaderOf(Dpy, Client), Leader);
+  EXPECT_EQ(xtest::LongProperty(Dpy, Client, "WM_CLIENT_LEADER"), std::vector<long>{static_cast<long>(Leader)});
+  if (!Case.Tiles) ExpectOuterFrame(Dpy, Client, kOuterFrame, "main window after the box");
+  ASSERT_TRUE(xtest::CloseViaWindowManager(Session, Client));
+  EXPECT_EQ(Program->WaitForExit(kExitTimeout), 0) << Program->Stderr();
+}
+
+INSTANTIATE_TEST_SUITE_P(Managers, UnderWindowManager,
+                         testing::Values(ManagerCase{"", false, false, false},
+                                         ManagerCase{"openbox", false, true, false},
+                                         ManagerCase{"fluxbox", false, false, false},
+                                         ManagerCase{"fvwm", false, true, true},
+                                         ManagerCase{"twm", false, false, false},
+                                         ManagerCase{"xfwm4", false, false, false},
+                                         ManagerCase{"i3", true, false, false}),
+                         CaseName);
+
+}  // namespace
