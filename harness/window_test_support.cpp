@@ -1,6 +1,11 @@
+// GoogleTest before Xlib, whose macros (None, Bool, Status) it would trip on.
+#include <gtest/gtest.h>
+
 #include "harness/window_test_support.h"
 
+#include "harness/process.h"
 #include "harness/scratch.h"
+#include "offscreen/png_reader.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -60,6 +65,63 @@ xtest::Image WaitForPicture(Display* Dpy, Window Client, std::uint32_t Backgroun
 bool WaitForCount(const std::string& Path, const std::string& Line, int N,
                   std::chrono::milliseconds Timeout) {
   return xtest::WaitUntil([&] { return CountLines(ReadLines(Path), Line) >= N; }, Timeout);
+}
+
+RgbImage SnapshotAt(const std::string& Exe, int Width, int Height) {
+  ScratchDirectory Scratch("quarvel-snapshot");
+  const std::string File = Scratch.Path() + "/snapshot.png";
+  harness::Process Tool({Exe, "--size", std::to_string(Width) + "x" + std::to_string(Height), "-o", File});
+  const std::optional<int> Exit = Tool.WaitForExit(30s);
+  EXPECT_EQ(Exit, 0) << Tool.Stderr();
+  PngFile Png = ReadPng(File);
+  EXPECT_TRUE(Png.Ok) << Png.Error;
+  if (!Png.Ok) return {};
+  return Png.Image;
+}
+
+std::string PictureComparison::Describe() const {
+  return std::to_string(PictureWrong) + " picture pixels differ, " + std::to_string(OutsideWrong) +
+         " pixels outside it are not white; first at (" + std::to_string(FirstX) + ", " +
+         std::to_string(FirstY) + ")";
+}
+
+PictureComparison ComparePicture(const xtest::Image& Screen, const RgbImage& Picture) {
+  constexpr std::uint32_t kWhite = 0xFFFFFF;
+  PictureComparison Result;
+  const int Shift = Screen.Height - Picture.Height;  // picture row = screen row - Shift
+  for (int Y = 0; Y < Screen.Height; ++Y) {
+    for (int X = 0; X < Screen.Width; ++X) {
+      const int PictureY = Y - Shift;
+      const bool Inside = X < Picture.Width && PictureY >= 0 && PictureY < Picture.Height;
+      std::uint32_t Expected = kWhite;
+      if (Inside) {
+        const RgbImage::Pixel P = Picture.At(X, PictureY);
+        Expected = std::uint32_t{P.R} << 16 | std::uint32_t{P.G} << 8 | P.B;
+      }
+      if (Screen.At(X, Y) == Expected) continue;
+      ++(Inside ? Result.PictureWrong : Result.OutsideWrong);
+      if (Result.FirstX < 0) {
+        Result.FirstX = X;
+        Result.FirstY = Y;
+      }
+    }
+  }
+  return Result;
+}
+
+PictureComparison WaitForSamePicture(Display* Dpy, Window Client, const RgbImage& Picture,
+                                     const std::string& FailureImage, std::chrono::milliseconds Timeout) {
+  PictureComparison Last;
+  xtest::Image Screen;
+  xtest::WaitUntil(
+      [&] {
+        Screen = xtest::Capture(Dpy, Client);
+        Last = ComparePicture(Screen, Picture);
+        return Last.Same();
+      },
+      Timeout);
+  if (!Last.Same()) xtest::SavePng(Screen, FailureImage);
+  return Last;
 }
 
 }  // namespace window_test

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "harness/x_session.h"
+#include "offscreen/image.h"
 
 namespace window_test {
 
@@ -41,6 +42,29 @@ std::vector<std::string> WaitForQuiet(const std::string& Path,
 // background (Background) left and some black drawn. Gives up after
 // kAppearTimeout with what it saw last.
 xtest::Image WaitForPicture(Display* Dpy, Window Client, std::uint32_t Background);
+
+// The offscreen picture of the scene at a client size: quarvel-snapshot
+// (Exe) run with --size, read back. Width 0 when it failed, with the
+// failure recorded as a test failure.
+RgbImage SnapshotAt(const std::string& Exe, int Width, int Height);
+
+// How a screenshot of a client differs from Picture drawn with its
+// lower-left corner at the client's lower-left corner and white everywhere
+// else: pixel for pixel, no tolerance (both are Mesa's llvmpipe).
+struct PictureComparison {
+  int PictureWrong = 0;  // pixels of the picture that differ
+  int OutsideWrong = 0;  // pixels outside it that are not white
+  int FirstX = -1, FirstY = -1;
+  bool Same() const { return PictureWrong == 0 && OutsideWrong == 0; }
+  std::string Describe() const;
+};
+PictureComparison ComparePicture(const xtest::Image& Screen, const RgbImage& Picture);
+
+// Waits until the client shows Picture (ComparePicture); returns the last
+// comparison, and keeps a differing screenshot as FailureImage.
+PictureComparison WaitForSamePicture(Display* Dpy, Window Client, const RgbImage& Picture,
+                                     const std::string& FailureImage,
+                                     std::chrono::milliseconds Timeout = 20s);
 
 // Waits until the log holds at least N lines equal to Line.
 bool WaitForCount(const std::string& Path, const std::string& Line, int N,

@@ -276,6 +276,19 @@ BOOL wglMakeCurrent(HDC DC, HGLRC Context) {
     Fail(ERROR_GEN_FAILURE, XError);
     return FALSE;
   }
+  // The context takes its viewport from the client area at the first
+  // make-current, and nothing sets it again: the client at that moment is
+  // meant to be the window's first real one. Where the manager's frame is
+  // learnt only after mapping (fluxbox, fvwm, twm), the placement then
+  // shrinks the client by the frame, so the viewport would be larger than
+  // the window and the picture cut at the top. The x11 layer knows no GL,
+  // so it calls back here; it does so only while the placement is still
+  // correcting, so a later resize by the user or a tiling manager keeps
+  // the viewport fixed.
+  Window->ClientResizedByPlacement = [Window](int Width, int Height) {
+    if (glXGetCurrentContext() == nullptr || glXGetCurrentDrawable() != Window->Id) return;
+    glViewport(0, 0, Width, Height);
+  };
   if (!Window->Mapped) {
     // Mesa's software path sizes a window's buffers at the first
     // make-current and reads the window's size again only after a flush

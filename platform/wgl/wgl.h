@@ -12,6 +12,12 @@
 // A device context is a record of its window, read at each use; GetDC hands
 // out a new one on every call, ReleaseDC frees it.
 //
+// A context takes its viewport from the client area at its first
+// make-current and keeps it, except once per correction that the window's
+// placement makes for a frame learnt only after mapping: then the viewport
+// becomes the corrected client area (wglMakeCurrent hands the window the
+// callback that does it).
+//
 // Every failure is recorded through SetLastError and read back with
 // GetLastError, like their Windows namesakes. The numbers are Windows' own
 // where one fits, or an X protocol error code caught by the layer's X error

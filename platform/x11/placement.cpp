@@ -132,6 +132,14 @@ void TPlacement::Note(const XEvent& Event) {
   }
 }
 
+bool TPlacement::TakeResize(int& Width, int& Height) {
+  if (!Resized_) return false;
+  Resized_ = false;
+  Width = ResizedWidth_;
+  Height = ResizedHeight_;
+  return true;
+}
+
 bool TPlacement::CurrentFrame(TFrameExtents& Frame) const {
   if (ManagerKeepsExtents_) {
     const auto Published = FrameExtentsOf(Dpy_, W_);
@@ -161,6 +169,11 @@ void TPlacement::Correct() {
                          (!PendingMoves_ || Now.X != PendingFrom_.X || Now.Y != PendingFrom_.Y);
     if (!Applied && Clock::now() - PendingSince_ < kCorrectionPatience) return;
     Pending_ = false;
+    if (Applied && (Now.Width != PendingFrom_.Width || Now.Height != PendingFrom_.Height)) {
+      Resized_ = true;
+      ResizedWidth_ = Now.Width;
+      ResizedHeight_ = Now.Height;
+    }
   }
   TFrameExtents Frame;
   if (!CurrentFrame(Frame)) return;

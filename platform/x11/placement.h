@@ -70,6 +70,11 @@ class TPlacement {
   const TFrameExtents& Frame() const { return Known_; }
   // Whether correcting has ended because someone else moved or sized it.
   bool HandedOff() const { return HandedOff_; }
+  // Once per correction that the manager applied and that changed the
+  // client's size: that size (what the window shows was laid out for the
+  // old one). Never after the placement has handed off, so a user's or a
+  // tiling manager's resize is never reported here.
+  bool TakeResize(int& Width, int& Height);
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -95,4 +100,6 @@ class TPlacement {
   bool PendingMoves_ = false;
   Clock::time_point PendingSince_;
   int Corrections_ = 0;
+  bool Resized_ = false;              // an applied correction changed the size, not yet taken
+  int ResizedWidth_ = 0, ResizedHeight_ = 0;
 };

@@ -185,6 +185,17 @@ TFormWindowEvent TranslateFormEvent(HWND__* Window, const XEvent& Event) {
   if (Window == nullptr || Window->Dpy == nullptr || Window->Id == 0) return TFormWindowEvent::Nothing;
   Display* Dpy = Window->Dpy;
   Window->Placement.Note(Event);
+  if (int Width = 0, Height = 0; Window->Placement.TakeResize(Width, Height)) {
+    // Where the frame is learnt only after mapping (fluxbox, fvwm, twm) the
+    // window was shown, and maybe painted, at the size it had before: what
+    // it shows, and a context's viewport taken from it, were made for a
+    // client that never was the window's real one. Shrinking exposes
+    // nothing (north-west bit gravity), so the window is exposed whole for
+    // one paint at the size it keeps.
+    if (Window->ClientResizedByPlacement) Window->ClientResizedByPlacement(Width, Height);
+    XClearArea(Dpy, Window->Id, 0, 0, 0, 0, True);
+    XFlush(Dpy);
+  }
   switch (Event.type) {
     case Expose: {
       const XExposeEvent& Area = Event.xexpose;

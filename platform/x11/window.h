@@ -10,6 +10,7 @@
 #include <X11/Xlib.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,12 @@ struct HWND__ {
   TPlacement Placement;       // keeps the outer frame at Look's place and size
   bool Mapped = false;        // as the server last reported
   bool Iconic = false;        // WM_STATE says the window manager iconified it
+
+  // Set by whoever keeps state sized from the client area (the WGL layer,
+  // for a rendering context current on the window); called with the new
+  // client size when the placement, while still correcting for the frame,
+  // has changed it. Never for a resize by the user or a tiling manager.
+  std::function<void(int Width, int Height)> ClientResizedByPlacement;
 };
 
 // Creates a top-level window, hidden, with the default visual, on the
@@ -67,7 +74,8 @@ enum class TFormWindowEvent { Nothing, Paint, Close };
 
 // Handles one event for the window: erases each exposed area in the
 // window's colour, keeps Mapped and Iconic, corrects the placement once the
-// manager's frame is known, answers the window manager's pings. Says
+// manager's frame is known (and, when that changed the client's size, tells
+// ClientResizedByPlacement and has the whole window exposed), answers the window manager's pings. Says
 // Paint at the end of an expose series while the window is shown and not
 // iconified, and Close when the window manager asks to close the window or
 // the window has been destroyed from outside.

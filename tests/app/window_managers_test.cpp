@@ -1,6 +1,8 @@
 // The real program under each window manager of the table, and under none,
 // as a user meets it: where its window opens and how large its outer frame
-// is, that the first paint covers the whole client, and the error box
+// is, that the first paint covers the whole client, that the settled
+// picture is the scene drawn offscreen at the final client size and stays
+// that size when the window is grown later, and the error box
 // (raised by a server without GLX, before the main window exists): centred
 // by its outer frame, a fixed-size modal dialog transient for the
 // application's hidden leader, in the same group as the main window.
@@ -9,8 +11,9 @@
 // the main window's size and place; openbox offers minimise on a dialog, and
 // fvwm minimise and maximise, whatever the hints say.
 //
-// Needs: Xvfb, the managers, dbus-daemon, wmctrl; the quarvel executable
-// (QUARVEL_EXE). Writes a screenshot of each run next to the test.
+// Needs: Xvfb, the managers, dbus-daemon, wmctrl; the quarvel and
+// quarvel-snapshot executables (QUARVEL_EXE, QUARVEL_SNAPSHOT). Writes a
+// screenshot of each run next to the test.
 #include <gtest/gtest.h>
 
 #include <X11/Xatom.h>
@@ -110,9 +113,9 @@ TEST_P(UnderWindowManager, TheWindowHasItsFrameAndItsFirstPaintCoversTheClient) 
 
   // The first paint, once it has landed: white from the clear over the
   // whole client, whatever size the manager gave it before or after
-  // mapping, and the picture (black and red) in the viewport fixed when the
-  // context was made, at the client's lower left, never larger than the
-  // 200x224 window it was made for.
+  // mapping, and the picture (black and red) in the viewport at the
+  // client's lower left, never larger than the 200x224 window it was made
+  // for.
   const xtest::Image Picture = WaitForPicture(Dpy, Client, clBtnFace);
   ASSERT_GT(Picture.Width, 0);
   const int Total = Picture.Width * Picture.Height;
@@ -133,6 +136,30 @@ TEST_P(UnderWindowManager, TheWindowHasItsFrameAndItsFirstPaintCoversTheClient) 
   EXPECT_EQ(InkOutside, 0) << "picture or black band outside the viewport";
   EXPECT_GT(InkInside, 0);
   EXPECT_GT(White, Total / 3);
+  if (!Case.Tiles) {
+    // Settled, the window shows the scene at its final client size, as the
+    // offscreen renderer draws it there: where the frame was learnt only
+    // after mapping, the viewport followed the placement's correction and
+    // the window was painted again, neither cut at the top nor stale. (A
+    // while: fvwm's start-up banner lies over the window's lower part for
+    // its first five seconds.)
+    const xtest::Rect Final = xtest::RootGeometry(Dpy, Client);
+    const RgbImage Reference = SnapshotAt(QUARVEL_SNAPSHOT, Final.Width, Final.Height);
+    ASSERT_EQ(Reference.Width, Final.Width);
+    const PictureComparison Seen = WaitForSamePicture(
+        Dpy, Client, Reference, "window-differs-" + CaseName({Case, 0}) + ".png", kAppearTimeout);
+    EXPECT_TRUE(Seen.Same()) << Final.Width << "x" << Final.Height << ": " << Seen.Describe();
+
+    // Grown afterwards (by the program's own request, as any resize that is
+    // not the placement's), the picture keeps that viewport at the lower
+    // left, white beyond: only the placement moves the viewport.
+    XResizeWindow(Dpy, Client, 320, 300);
+    XSync(Dpy, False);
+    ASSERT_TRUE(xtest::WaitUntil([&] { return xtest::RootGeometry(Dpy, Client).Width == 320; }, 5s));
+    const PictureComparison Grown = WaitForSamePicture(
+        Dpy, Client, Reference, "window-grown-differs-" + CaseName({Case, 0}) + ".png", kAppearTimeout);
+    EXPECT_TRUE(Grown.Same()) << "grown: " << Grown.Describe();
+  }
   SaveScreen(Dpy, std::string("window-") + CaseName({Case, 0}));
 
   ASSERT_TRUE(xtest::CloseViaWindowManager(Session, Client));

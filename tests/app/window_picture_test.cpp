@@ -11,18 +11,15 @@
 #include <stdlib.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <string>
 
-#include "offscreen/png_reader.h"
-#include "harness/scratch.h"
+#include "harness/window_test_support.h"
 #include "harness/x_session.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
@@ -42,43 +39,7 @@ ClientSize SizeOf(Display* Dpy, Window W) {
   return {A.width, A.height};
 }
 
-std::uint32_t Packed(RgbImage::Pixel P) { return std::uint32_t{P.R} << 16 | std::uint32_t{P.G} << 8 | P.B; }
-
-constexpr std::uint32_t kWhite = 0xFFFFFF;
-
-// How the screen differs from the picture drawn with its lower-left corner
-// at the client's lower-left corner and white everywhere else.
-struct Comparison {
-  int PictureWrong = 0;    // pixels of the picture that differ
-  int OutsideWrong = 0;    // pixels outside it that are not white
-  int FirstX = -1, FirstY = -1;
-  bool Same() const { return PictureWrong == 0 && OutsideWrong == 0; }
-};
-
-Comparison Compare(const xtest::Image& Screen, const RgbImage& Picture) {
-  Comparison Result;
-  const int Shift = Screen.Height - Picture.Height;  // picture row = screen row - Shift
-  for (int Y = 0; Y < Screen.Height; ++Y) {
-    for (int X = 0; X < Screen.Width; ++X) {
-      const int PictureY = Y - Shift;
-      const bool Inside = X < Picture.Width && PictureY >= 0 && PictureY < Picture.Height;
-      const std::uint32_t Expected = Inside ? Packed(Picture.At(X, PictureY)) : kWhite;
-      if (Screen.At(X, Y) == Expected) continue;
-      ++(Inside ? Result.PictureWrong : Result.OutsideWrong);
-      if (Result.FirstX < 0) {
-        Result.FirstX = X;
-        Result.FirstY = Y;
-      }
-    }
-  }
-  return Result;
-}
-
-std::string Describe(const Comparison& C) {
-  return std::to_string(C.PictureWrong) + " picture pixels differ, " + std::to_string(C.OutsideWrong) +
-         " pixels outside it are not white; first at (" + std::to_string(C.FirstX) + ", " +
-         std::to_string(C.FirstY) + ")";
-}
+using window_test::PictureComparison;
 
 std::string Hex(Window W) {
   char Text[32];
@@ -107,32 +68,13 @@ class WindowPicture : public testing::Test {
     Session_.reset();
   }
 
-  RgbImage Snapshot(ClientSize Size) {
-    const std::string File = Scratch_.Path() + "/snapshot.png";
-    harness::Process Tool({QUARVEL_SNAPSHOT, "--size", std::to_string(Size.Width) + "x" + std::to_string(Size.Height),
-                         "-o", File});
-    const std::optional<int> Exit = Tool.WaitForExit(kPatience);
-    EXPECT_EQ(Exit, 0) << Tool.Stderr();
-    PngFile Png = ReadPng(File);
-    EXPECT_TRUE(Png.Ok) << Png.Error;
-    return Png.Image;
-  }
+  RgbImage Snapshot(ClientSize Size) { return window_test::SnapshotAt(QUARVEL_SNAPSHOT, Size.Width, Size.Height); }
 
   // Waits until the client shows the snapshot as the window's picture; the
   // last comparison says how it differed if it never does. A failing look is
   // kept as a PNG beside the test for a person to open.
-  Comparison WaitForPicture(const std::string& Name) {
-    Comparison Last;
-    xtest::Image Screen;
-    xtest::WaitUntil(
-        [&] {
-          Screen = xtest::Capture(Dpy_, Client_);
-          Last = Compare(Screen, Snapshot_);
-          return Last.Same();
-        },
-        kPatience);
-    if (!Last.Same()) xtest::SavePng(Screen, "window_" + Name + ".png");
-    return Last;
+  PictureComparison WaitForPicture(const std::string& Name) {
+    return window_test::WaitForSamePicture(Dpy_, Client_, Snapshot_, "window_" + Name + ".png", kPatience);
   }
 
   // Paints a grey block over the client from our own connection, so a
@@ -160,7 +102,6 @@ class WindowPicture : public testing::Test {
     return Tool.WaitForExit(kPatience) == 0;
   }
 
-  ScratchDirectory Scratch_{"quarvel-picture"};
   std::unique_ptr<xtest::XSession> Session_;
   Display* Dpy_ = nullptr;
   std::unique_ptr<harness::Process> Program_;
@@ -170,8 +111,8 @@ class WindowPicture : public testing::Test {
 };
 
 TEST_F(WindowPicture, ShowsTheSnapshotOfItsClientSize) {
-  const Comparison C = WaitForPicture("first");
-  EXPECT_TRUE(C.Same()) << First_.Width << "x" << First_.Height << ": " << Describe(C);
+  const PictureComparison C = WaitForPicture("first");
+  EXPECT_TRUE(C.Same()) << First_.Width << "x" << First_.Height << ": " << C.Describe();
   // The picture itself, not a blank: the emblem's black and the dots' red.
   const xtest::Image Screen = xtest::Capture(Dpy_, Client_);
   EXPECT_GT(Screen.Count(0x000000), Screen.Width * Screen.Height / 10);
@@ -200,18 +141,18 @@ TEST_F(WindowPicture, KeepsItsFirstSizeAtTheLowerLeftWhenResizedOrMaximized) {
     ASSERT_TRUE(xtest::WaitUntil([&] { return SizeOf(Dpy_, Client_) != Before; }, kPatience)) << C.Name;
     Before = SizeOf(Dpy_, Client_);
     if (C.Repaint) IconifyAndRestore();
-    const Comparison Seen = WaitForPicture(C.Name);
-    EXPECT_TRUE(Seen.Same()) << C.Name << " to " << Before.Width << "x" << Before.Height << ": " << Describe(Seen);
+    const PictureComparison Seen = WaitForPicture(C.Name);
+    EXPECT_TRUE(Seen.Same()) << C.Name << " to " << Before.Width << "x" << Before.Height << ": " << Seen.Describe();
   }
 }
 
 TEST_F(WindowPicture, PaintsAgainWhenRestoredFromAnIcon) {
   ASSERT_TRUE(WaitForPicture("first").Same());
   Scribble();
-  ASSERT_FALSE(Compare(xtest::Capture(Dpy_, Client_), Snapshot_).Same()) << "the scribble did not show";
+  ASSERT_FALSE(window_test::ComparePicture(xtest::Capture(Dpy_, Client_), Snapshot_).Same()) << "the scribble did not show";
   IconifyAndRestore();
-  const Comparison Seen = WaitForPicture("restored");
-  EXPECT_TRUE(Seen.Same()) << Describe(Seen);
+  const PictureComparison Seen = WaitForPicture("restored");
+  EXPECT_TRUE(Seen.Same()) << Seen.Describe();
 }
 
 }  // namespace
