@@ -1,4 +1,4 @@
-// quarvel-floor [WIDTHxHEIGHT]: the least a program can do to show the same
+// quarvel-floor [--size=WIDTHxHEIGHT]: the least a program can do to show the same
 // picture: one Xlib window with a single-buffered GLX context, the scene
 // drawn and flushed at each complete expose, and nothing else. It is the
 // floor the program's start-up, memory and idle cost are measured against,
@@ -12,16 +12,23 @@
 #include <X11/Xutil.h>
 
 #include <cstdio>
+#include <string_view>
 
+#include "harness/options.h"
 #include "render/scene.h"
 
 int main(int argc, char** argv) {
-  unsigned Width = 200, Height = 224;
-  if (argc > 2 || (argc == 2 && (std::sscanf(argv[1], "%ux%u", &Width, &Height) != 2 || Width == 0 ||
-                                 Height == 0))) {
-    std::fprintf(stderr, "usage: quarvel-floor [WIDTHxHEIGHT]\n");
-    return 2;
+  OptionSize Size{200, 224};
+  for (int I = 1; I < argc; ++I) {
+    const auto Value = OptionValue(argv[I], "--size");
+    const auto Parsed = Value ? OptionSizeValue(*Value, 32767) : std::nullopt;
+    if (!Parsed) {
+      std::fprintf(stderr, "usage: quarvel-floor [--size=WIDTHxHEIGHT]\n");
+      return 2;
+    }
+    Size = *Parsed;
   }
+  const unsigned Width = static_cast<unsigned>(Size.Width), Height = static_cast<unsigned>(Size.Height);
   Display* Dpy = XOpenDisplay(nullptr);
   if (Dpy == nullptr) {
     std::fprintf(stderr, "quarvel-floor: cannot open the display\n");

@@ -4,7 +4,7 @@
 // framebuffer object with a colour buffer only, the whole picture read back
 // at once, libpng's default filters and compression.
 //
-// Usage: quarvel-png-floor WIDTH HEIGHT FILE. Needs Mesa's surfaceless EGL.
+// Usage: quarvel-png-floor --size=WIDTHxHEIGHT --output=FILE. Needs Mesa's surfaceless EGL.
 // Does not: check anything beyond what it needs to run, or replace files
 // safely.
 #define GL_GLEXT_PROTOTYPES
@@ -15,17 +15,26 @@
 #include <png.h>
 
 #include <cstdio>
-#include <cstdlib>
+#include <string>
 #include <vector>
 
+#include "harness/options.h"
 #include "render/scene.h"
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: %s WIDTH HEIGHT FILE\n", argv[0]);
+  std::optional<OptionSize> Size;
+  std::string Output;
+  bool Known = true;
+  for (int I = 1; I < argc; ++I) {
+    if (auto V = OptionValue(argv[I], "--size")) Size = OptionSizeValue(*V, 16384);
+    else if (auto V = OptionValue(argv[I], "--output")) Output = *V;
+    else Known = false;
+  }
+  if (!Known || !Size || Output.empty()) {
+    std::fprintf(stderr, "usage: quarvel-png-floor --size=WIDTHxHEIGHT --output=FILE\n");
     return 2;
   }
-  const int W = std::atoi(argv[1]), H = std::atoi(argv[2]);
+  const int W = Size->Width, H = Size->Height;
   EGLDisplay Display = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
   if (!eglInitialize(Display, nullptr, nullptr) || !eglBindAPI(EGL_OPENGL_API)) return 1;
   // The picture goes to a framebuffer object, so the config only has to
@@ -55,7 +64,7 @@ int main(int argc, char** argv) {
   std::vector<png_bytep> Rows(static_cast<std::size_t>(H));
   for (int Y = 0; Y < H; ++Y) Rows[static_cast<std::size_t>(Y)] = &Pixels[static_cast<std::size_t>(H - 1 - Y) * W * 3];
 
-  std::FILE* File = std::fopen(argv[3], "wb");
+  std::FILE* File = std::fopen(Output.c_str(), "wb");
   if (File == nullptr) return 1;
   png_structp Png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop Info = png_create_info_struct(Png);

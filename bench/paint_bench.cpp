@@ -40,7 +40,8 @@ void Replay(const std::vector<GlOp>& Stream) {
 }
 
 // Both in one loop, alternating which goes first, so that whatever else the
-// machine is doing falls on both alike. Reports the medians and their ratio.
+// machine is doing falls on both alike. Reports the medians, their ratio and
+// its 95 % bootstrap interval over the pairs of one iteration.
 void PaintAgainstReplay(benchmark::State& State, const std::vector<GlOp>& Stream) {
   // Kept aside before the loop, so that nothing allocates while it is timed.
   constexpr std::size_t kMaxSamples = 1 << 16;
@@ -65,6 +66,11 @@ void PaintAgainstReplay(benchmark::State& State, const std::vector<GlOp>& Stream
   State.counters["paint_us"] = Paint / 1000;
   State.counters["replay_us"] = Limit / 1000;
   State.counters["ratio"] = Limit > 0 ? Paint / Limit : 0;
+  if (!PaintNs.empty() && PaintNs.size() == ReplayNs.size()) {
+    const Interval Spread = MedianRatioInterval(PaintNs, ReplayNs, {.Resamples = 2000, .Level = 0.95, .Seed = 1});
+    State.counters["ratio_low"] = Spread.Low;
+    State.counters["ratio_high"] = Spread.High;
+  }
 }
 
 // The limit has to be the same work: both must leave the same picture.

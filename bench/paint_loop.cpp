@@ -1,4 +1,4 @@
-// quarvel-paint-loop [N]: paints the scene N times (default 20) on an
+// quarvel-paint-loop [--paints=N]: paints the scene N times (default 20) on an
 // offscreen Mesa context, after two paints that warm the driver up, so that
 // a profiler can count what the measured paints cost. The measured paints
 // run inside quarvel_measured_paints, a name callgrind can switch its
@@ -7,9 +7,10 @@
 // Needs: Mesa's surfaceless EGL. Does not: time anything itself.
 #include <GL/gl.h>
 
+#include <climits>
 #include <cstdio>
-#include <cstdlib>
 
+#include "harness/options.h"
 #include "offscreen/egl_context.h"
 #include "render/scene.h"
 
@@ -23,10 +24,15 @@ extern "C" [[gnu::noinline]] GLenum quarvel_measured_paints(int N) {
 }
 
 int main(int argc, char** argv) {
-  const int N = argc > 1 ? std::atoi(argv[1]) : 20;
-  if (argc > 2 || N < 1) {
-    std::fprintf(stderr, "usage: quarvel-paint-loop [N]\n");
-    return 2;
+  int N = 20;
+  for (int I = 1; I < argc; ++I) {
+    const auto Value = OptionValue(argv[I], "--paints");
+    const auto Parsed = Value ? OptionNumber(*Value, 1, INT_MAX) : std::nullopt;
+    if (!Parsed) {
+      std::fprintf(stderr, "usage: quarvel-paint-loop [--paints=N]\n");
+      return 2;
+    }
+    N = *Parsed;
   }
   OffscreenContext Context;
   if (!Context.Create(200, 224)) {

@@ -1,6 +1,7 @@
 // What the probe (the LD_PRELOAD library built from probe_shim.cpp) reports
 // about a program it is loaded into, through a small file both sides map:
-// when the program's first glFlush returned and its peak memory then, how
+// when the program's first paint ended (the first glFlush after a glBegin)
+// and its peak memory then, how
 // many flushes (paints) and glGetError calls it made and how many of those
 // returned an error, and how many X errors reached its error handler.
 //
@@ -19,8 +20,8 @@ inline constexpr const char* kProbeFileVariable = "QUARVEL_PROBE_FILE";
 struct ProbeCounters {
   // CLOCK_MONOTONIC nanoseconds. ExecNs is written by whoever starts the
   // program, just before it spawns it; FirstFlushNs by the probe when the
-  // program's first glFlush has returned (0 until then), after the two
-  // memory figures below.
+  // first glFlush that follows drawing (a glBegin since the flush before)
+  // has returned (0 until then), after the two memory figures below.
   std::atomic<std::int64_t> ExecNs;
   std::atomic<std::int64_t> FirstFlushNs;
   std::atomic<std::int64_t> FirstFlushHwmKb;  // VmHWM at the first flush

@@ -1,5 +1,5 @@
 // The probe, preloaded (LD_PRELOAD) into a program under measurement: it
-// wraps glFlush, glGetError and XSetErrorHandler, counts what passes through
+// wraps glFlush, glBegin, glGetError and XSetErrorHandler, counts what passes through
 // them into the file named by QUARVEL_PROBE_FILE, and hands every call on to
 // the real library. Without that variable it only passes calls on.
 //
@@ -23,6 +23,13 @@
 namespace {
 
 ProbeCounters* Counters = nullptr;
+
+// Whether anything was drawn (a glBegin) since the last flush: the first
+// flush after drawing ends the first paint. A flush with nothing drawn
+// before it (the program flushes a clear when it first makes its context
+// current) is not a paint. GL runs on one thread here.
+bool DrawnSinceFlush = false;
+bool FirstPaintSeen = false;
 
 // The program's own X error handler as it believes it installed it, and
 // Xlib's default, which stands in when the program asks for the default.
@@ -79,8 +86,12 @@ extern "C" {
 [[gnu::visibility("default")]] void glFlush() {
   static const auto RealFlush = Real<void (*)()>("glFlush");
   RealFlush();
+  const bool EndsPaint = DrawnSinceFlush;
+  DrawnSinceFlush = false;
   if (Counters == nullptr) return;
-  if (Counters->Flushes.fetch_add(1) == 0) {
+  Counters->Flushes.fetch_add(1);
+  if (EndsPaint && !FirstPaintSeen) {
+    FirstPaintSeen = true;
     // Time first: the memory reading costs a file read we do not want inside
     // the start-up figure.
     const std::int64_t Now = MonotonicNs();
@@ -90,6 +101,12 @@ extern "C" {
     Counters->FirstFlushRssKb.store(Rss);
     Counters->FirstFlushNs.store(Now);
   }
+}
+
+[[gnu::visibility("default")]] void glBegin(GLenum Mode) {
+  static const auto RealBegin = Real<void (*)(GLenum)>("glBegin");
+  DrawnSinceFlush = true;
+  RealBegin(Mode);
 }
 
 [[gnu::visibility("default")]] GLenum glGetError() {

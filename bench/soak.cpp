@@ -13,6 +13,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -52,9 +53,9 @@ bool ParseOptions(int argc, char** argv, Options& O) {
     if (auto V = Value("--program")) O.Program = *V;
     else if (auto V = Value("--probe")) O.Probe = *V;
     else if (auto V = Value("--work-dir")) O.WorkDir = *V;
-    else if (auto V = Value("--exposes")) O.Exposes = std::atoi(V->c_str());
-    else if (auto V = Value("--resizes")) O.Resizes = std::atoi(V->c_str());
-    else if (auto V = Value("--iconifies")) O.Iconifies = std::atoi(V->c_str());
+    else if (auto V = Value("--exposes")) O.Exposes = OptionNumber(*V, 0, INT_MAX).value_or(-1);
+    else if (auto V = Value("--resizes")) O.Resizes = OptionNumber(*V, 0, INT_MAX).value_or(-1);
+    else if (auto V = Value("--iconifies")) O.Iconifies = OptionNumber(*V, 0, INT_MAX).value_or(-1);
     else return false;
   }
   return !O.Program.empty() && !O.Probe.empty() && !O.WorkDir.empty() && O.Exposes >= kBaselinePaints &&

@@ -15,9 +15,11 @@
 // the goals beside them.
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -37,7 +39,7 @@ using std::chrono::milliseconds;
 
 struct Options {
   std::string Program, Floor, Probe, WorkDir;
-  int Runs = 21;
+  int Runs = 81;
   int IdleSeconds = 10;
   std::string WindowManager = "openbox";  // "" for none
   std::vector<std::string> Managers;      // --managers: "" stands for none
@@ -58,6 +60,7 @@ struct Subject {
 };
 
 constexpr milliseconds kStartTimeout{30000};
+constexpr int kMaxRuns = 100000;
 
 bool ParseOptions(int argc, char** argv, Options& O) {
   for (int I = 1; I < argc; ++I) {
@@ -67,8 +70,8 @@ bool ParseOptions(int argc, char** argv, Options& O) {
     else if (auto V = Value("--floor")) O.Floor = *V;
     else if (auto V = Value("--probe")) O.Probe = *V;
     else if (auto V = Value("--work-dir")) O.WorkDir = *V;
-    else if (auto V = Value("--runs")) O.Runs = std::atoi(V->c_str());
-    else if (auto V = Value("--idle-seconds")) O.IdleSeconds = std::atoi(V->c_str());
+    else if (auto V = Value("--runs")) O.Runs = OptionNumber(*V, 1, kMaxRuns).value_or(0);
+    else if (auto V = Value("--idle-seconds")) O.IdleSeconds = OptionNumber(*V, 1, 3600).value_or(0);
     else if (Arg == "--no-window-manager") O.WindowManager = "";
     else if (auto V = Value("--window-manager")) O.WindowManager = ManagerOption(*V);
     else if (auto V = Value("--managers")) {
@@ -155,44 +158,61 @@ Idle MeasureIdle(Bench& B, const Subject& S, const ProbedProcess::EnvChanges& En
   return {(After->ScheduledNs - Before->ScheduledNs) / 1e6, (After->TicksNs - Before->TicksNs) / 1e6};
 }
 
-constexpr int kLabelWidth = 48;
+constexpr int kLabelWidth = 52;
 
-// A row without a goal when Goal is 0.
-void PrintRow(const std::string& What, double Program, double Floor, const char* Unit, double Goal) {
-  const double Ratio = Program / Floor;
-  std::printf("%-*s %9.1f %s %9.1f %s %7.3f", kLabelWidth, What.c_str(), Program, Unit, Floor, Unit, Ratio);
-  if (Goal > 0) std::printf("   ratio <= %.2f  %s", Goal, Ratio <= Goal ? "met" : "MISSED");
+// The medians, their ratio and its 95 % bootstrap interval over the pairs
+// of runs, and the goal read against the interval; a row without a goal
+// when Goal is 0.
+void PrintRow(const std::string& What, const std::vector<double>& Program, const std::vector<double>& Floor,
+              const char* Unit, double Goal) {
+  const double Ratio = Median(Program) / Median(Floor);
+  const Interval Spread = MedianRatioInterval(Program, Floor);
+  std::printf("%-*s %9.1f %s %9.1f %s %7.3f [%.3f, %.3f]", kLabelWidth, What.c_str(), Median(Program), Unit,
+              Median(Floor), Unit, Ratio, Spread.Low, Spread.High);
+  if (Goal > 0)
+    std::printf("   ratio <= %.2f  %s", Goal, GoalVerdict(Spread, Goal));
   std::printf("\n");
+  std::fflush(stdout);
 }
 
 // Start to the end of the first paint of the program alone, warm shader
-// cache, under each manager in turn (each in a session of its own), against
-// the run without a manager: what placing the window under that manager
-// costs before the user sees the picture.
+// cache, under each manager against no manager: what placing the window
+// under that manager costs before the user sees the picture. All the
+// sessions run at once and each round starts the program once in each, in
+// an order that turns from round to round, so a load that comes and goes
+// falls on all alike; each manager's runs are paired with the runs without
+// one from the same rounds.
 void CompareManagers(const Options& O) {
   const ProbedProcess::EnvChanges Warm = {{"MESA_SHADER_CACHE_DIR", O.WorkDir + "/mesa-cache"},
                                           {"MESA_SHADER_CACHE_DISABLE", std::nullopt}};
   const Subject Program{"the program", {O.Program}};
-  std::printf("Start to the end of the first paint, warm shader cache, %d runs under each window manager\n\n",
-              O.Runs);
-  std::printf("%-12s %12s %12s %9s\n", "(medians)", "start-up", "no manager", "ratio");
-  // The run without a manager first: every other row is set against it.
+  // The session without a manager first: every other row is set against it.
   std::vector<std::string> Order = {""};
   for (const std::string& M : O.Managers)
     if (!M.empty()) Order.push_back(M);
-  double Bare = 0;
-  for (const std::string& Manager : Order) {
-    xtest::XSession Session({.WindowManager = Manager, .ServerArgs = {}});
-    Bench B(O, Session);
-    B.Run(Program, Warm);  // fills the cache
-    std::vector<double> Times;
-    for (int I = 0; I < O.Runs; ++I) Times.push_back(B.Run(Program, Warm).StartMs);
-    const double Time = Median(Times);
-    if (Manager.empty()) Bare = Time;
-    std::printf("%-12s %9.1f ms %9.1f ms %9.3f\n", Manager.empty() ? "none" : Manager.c_str(), Time, Bare,
-                Time / Bare);
-    std::fflush(stdout);
+  // Each session keeps its probe file and logs apart; sized once, as each
+  // Bench holds on to its options.
+  std::vector<Options> Own(Order.size(), O);
+  std::vector<std::unique_ptr<xtest::XSession>> Sessions;
+  std::vector<std::unique_ptr<Bench>> Benches;
+  for (std::size_t K = 0; K < Order.size(); ++K) {
+    Own[K].WorkDir = O.WorkDir + "/" + (Order[K].empty() ? "none" : Order[K]);
+    Sessions.push_back(std::make_unique<xtest::XSession>(xtest::SessionOptions{.WindowManager = Order[K], .ServerArgs = {}}));
+    Benches.push_back(std::make_unique<Bench>(Own[K], *Sessions.back()));
+    Benches.back()->Run(Program, Warm);  // fills the cache
   }
+  std::vector<std::vector<double>> Times(Order.size());
+  for (int I = 0; I < O.Runs; ++I)
+    for (std::size_t Step = 0; Step < Order.size(); ++Step) {
+      const std::size_t K = (Step + static_cast<std::size_t>(I)) % Order.size();
+      Times[K].push_back(Benches[K]->Run(Program, Warm).StartMs);
+    }
+  std::printf("Start to the end of the first paint, warm shader cache, %d rounds, one start under each window "
+              "manager a round\n\n",
+              O.Runs);
+  std::printf("%-*s %12s %12s %7s %16s\n", kLabelWidth, "(medians)", "manager", "no manager", "ratio",
+              "95 % interval");
+  for (std::size_t K = 1; K < Order.size(); ++K) PrintRow(Order[K], Times[K], Times[0], "ms", 0);
 }
 
 }  // namespace
@@ -219,12 +239,13 @@ int main(int argc, char** argv) {
     const ProbedProcess::EnvChanges Cold = {{"MESA_SHADER_CACHE_DISABLE", "true"}};
     const Subject Program{"the program", {O.Program}};
     const std::string Size = ProgramClientSize(B, Program, Warm, Session);
-    const Subject Floor{"the floor", {O.Floor, Size}};
+    const Subject Floor{"the floor", {O.Floor, "--size=" + Size}};
 
     std::printf("Start-up, memory and idle under Xvfb%s; client area %s; %d runs each, alternating\n\n",
                 O.WindowManager.empty() ? " without a window manager" : (" + " + O.WindowManager).c_str(),
                 Size.c_str(), O.Runs);
-    std::printf("%-*s %12s %12s %7s   %s\n", kLabelWidth, "(medians)", "program", "floor", "ratio", "goal");
+    std::printf("%-*s %12s %12s %7s %16s   %s\n", kLabelWidth, "(medians)", "program", "floor", "ratio",
+                "95 % interval", "goal");
 
     struct Mode {
       const char* Name;
@@ -245,9 +266,9 @@ int main(int argc, char** argv) {
           Cpu[Who].push_back(S.CpuMs);
         }
       }
-      PrintRow("start-up, " + std::string(M.Name), Median(Times[0]), Median(Times[1]), "ms", 1.10);
-      PrintRow("  CPU time to the first paint", Median(Cpu[0]), Median(Cpu[1]), "ms", 0);
-      PrintRow("peak RSS at the first paint, " + std::string(M.Name), Median(Hwm[0]), Median(Hwm[1]), "MB", 1.05);
+      PrintRow("start-up, " + std::string(M.Name), Times[0], Times[1], "ms", 1.10);
+      PrintRow("  CPU time to the first paint", Cpu[0], Cpu[1], "ms", 0);
+      PrintRow("peak RSS at the first paint, " + std::string(M.Name), Hwm[0], Hwm[1], "MiB", 1.05);
     }
 
     const Idle ProgramIdle = MeasureIdle(B, Program, Warm, O.IdleSeconds);

@@ -34,9 +34,36 @@ struct UnitPoint {
   long double Sin;
 };
 
+// pi/2 in three parts: the first two have 40 bits each, so that n times
+// either (n below 16) is exact, and so is subtracting n * kHalfPi1 from an
+// angle near it; the third holds the next 64 bits. Together they are pi/2
+// to within 2^-147.
+constexpr long double kHalfPi1 = 0xc90fdaa221p-39L;
+constexpr long double kHalfPi2 = 0xd18469898dp-80L;
+constexpr long double kHalfPi3 = -0xeba3f91f1976b7eep-146L;
+constexpr long double kTwoOverPi = 0.636619772367581343075535053490057448L;
+
+// The cosine and sine of a float angle, in extended precision. glibc takes
+// every extended angle above pi/4 through its general reduction for any
+// size of angle (a multi-precision product with 2/pi), which is nine tenths
+// of the cost; the scene's angles are floats below 4 pi, for which taking
+// out the nearest multiple of pi/2 with the three parts above leaves the
+// reduced angle to within an ulp, and its sine and cosine take glibc's short
+// path. Angles out of that range (none that the scene or a sane cut makes,
+// and NaN from a cut into 0) go to glibc whole.
 UnitPoint PointAt(long long I, long double Segments, long double Turn) {
   const long double A = Angle(I, Segments, Turn);
-  return {cosl(A), sinl(A)};
+  if (!(fabsl(A) <= 8 * kHalfPi1)) return {cosl(A), sinl(A)};
+  const long double N = nearbyintl(A * kTwoOverPi);
+  const long double R = ((A - N * kHalfPi1) - N * kHalfPi2) - N * kHalfPi3;
+  long double S, C;
+  sincosl(R, &S, &C);
+  switch (static_cast<int>(N) & 3) {
+    case 0: return {C, S};
+    case 1: return {-S, C};
+    case 2: return {-C, -S};
+    default: return {S, -C};
+  }
 }
 
 // The points of one turn for I = 0 .. Count - 1, each taken once per call:

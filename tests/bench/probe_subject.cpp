@@ -1,8 +1,9 @@
 // A program for the probe test to preload the probe into. It makes the calls
 // the probe wraps, in a known pattern, and checks that each still does what
 // the real library does: exit status 0 when it does, a number naming the
-// first check that failed otherwise. With --context-only it only makes its
-// GL context, so the test can tell the context's own calls from the rest.
+// first check that failed otherwise. It starts by flushing a clear, with
+// nothing drawn. With --context-only it stops there, so the test can tell
+// those calls from the rest.
 //
 // Needs: DISPLAY (an X server with nothing special) and Mesa's surfaceless
 // EGL. Does not: read the probe's counters; the test does that.
@@ -37,6 +38,10 @@ int Fail(int Check, const char* What) {
 int main(int argc, char**) {
   OffscreenContext Context;
   if (!Context.Create(4, 4)) return Fail(1, Context.Error().c_str());
+  // A flushed clear with nothing drawn, as the program makes at its first
+  // make-current: a flush, but not the end of a paint.
+  glClear(GL_COLOR_BUFFER_BIT);
+  glFlush();
   if (argc > 1) return 0;
   // An invalid primitive mode sets GL_INVALID_ENUM; the wrapped glGetError
   // must still hand it over once and then report a clear flag.

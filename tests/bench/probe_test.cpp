@@ -67,6 +67,10 @@ TEST_F(Probe, CountsFlushesErrorsAndXErrorsWhileCallsStillWork) {
   const std::int64_t ContextFlushes = File_.Counters().Flushes.load();
   const std::int64_t ContextGetErrors = File_.Counters().GetErrorCalls.load();
   EXPECT_EQ(File_.Counters().GetErrorFailures.load(), 0);
+  // Its flushed clear is counted as a flush but ends no paint.
+  EXPECT_GE(ContextFlushes, 1);
+  EXPECT_EQ(File_.Counters().FirstFlushNs.load(), 0);
+  EXPECT_EQ(File_.Counters().FirstFlushRssKb.load(), 0);
 
   const std::int64_t Before = MonotonicNs();
   ASSERT_EQ(RunSubject(Env), 0) << Log();

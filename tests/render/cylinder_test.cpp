@@ -7,6 +7,7 @@
 #include <cfenv>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 #include "cylinder_points.h"
@@ -204,6 +205,36 @@ INSTANTIATE_TEST_SUITE_P(
                     CylinderArgs{10, -10, -6, 20, 10, GL_POLYGON},
                     CylinderArgs{10, -10, 0, -20, 3, GL_POLYGON},
                     CylinderArgs{0, 0, 1, 0, 1, GL_POLYGON}));
+
+// --- Every cut against glibc's sine and cosine of the whole angle ----------
+
+// DrawCylinder takes a multiple of pi/2 out of each angle before its sine and
+// cosine, which may move their last extended bit; the vertices, rounded to
+// float, must not move. The oracle here is glibc's extended cosl and sinl of
+// the whole angle (its general reduction), for every cut from 1 to 300 and a
+// small and a large radius.
+CylinderPointBits WholeAnglePoint(const CylinderArgs& A, long double Turn, long long I) {
+  const long double Angle = static_cast<float>(static_cast<long double>(I) * Turn / A.Segments);
+  return {std::bit_cast<std::uint32_t>(static_cast<float>(A.CenterX + A.Radius * cosl(Angle))),
+          std::bit_cast<std::uint32_t>(static_cast<float>(A.CenterY + A.Radius * sinl(Angle)))};
+}
+
+TEST(CylinderCuts, EveryVertexMatchesGlibcOnTheWholeAngleForCutsUpTo300) {
+  for (const std::int32_t Radius : {6, 1000}) {
+    for (std::int32_t Segments = 1; Segments <= 300; ++Segments) {
+      const CylinderArgs A{126, -14, Radius, 20, Segments, GL_POLYGON};
+      CylinderFixture Oracle{{A.CenterX, A.CenterY, A.Radius, A.Thickness, A.Segments}, {}, {}};
+      for (long long I = 0; I <= Segments; ++I) Oracle.Cap.push_back(WholeAnglePoint(A, -6.283185307179586477L, I));
+      for (long long I = 0; I <= Segments + 1; ++I) Oracle.Side.push_back(WholeAnglePoint(A, 6.283L, I));
+      const std::vector<std::vector<VertexBits>> Expected = ExpectedStream(Oracle);
+      const std::vector<Primitive> Prims = Draw(A);
+      ASSERT_EQ(Prims.size(), Expected.size()) << "radius " << Radius << ", " << Segments << " segments";
+      for (std::size_t P = 0; P < Prims.size(); ++P)
+        ASSERT_EQ(Bits(Prims[P].Vertices), Expected[P])
+            << "radius " << Radius << ", " << Segments << " segments, primitive " << P;
+    }
+  }
+}
 
 // --- Degenerate segment counts ---------------------------------------------
 

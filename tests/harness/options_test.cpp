@@ -1,0 +1,78 @@
+// The bench drivers' command-line pieces, against hand-written cases.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <optional>
+#include <string>
+
+#include "harness/options.h"
+
+namespace {
+
+TEST(OptionValue, TakesTheValueOfExactlyThatName) {
+  EXPECT_EQ(OptionValue("--runs=81", "--runs"), "81");
+  EXPECT_EQ(OptionValue("--runs=", "--runs"), "");  // an empty value, for the caller to refuse
+  EXPECT_EQ(OptionValue("--runs", "--runs"), std::nullopt);
+  EXPECT_EQ(OptionValue("--runsx=3", "--runs"), std::nullopt);
+  EXPECT_EQ(OptionValue("--work-dir=/a=b", "--work-dir"), "/a=b");
+}
+
+TEST(OptionNumber, DigitsOnlyWithinTheRange) {
+  struct Case {
+    const char* Text;
+    int Min, Max;
+    std::optional<int> Expected;
+  };
+  const Case Cases[] = {
+      {"81", 1, INT_MAX, 81},
+      {"1", 1, INT_MAX, 1},
+      {"0", 0, 10, 0},
+      {"0", 1, 10, std::nullopt},
+      {"11", 1, 10, std::nullopt},
+      {"2147483647", 1, INT_MAX, INT_MAX},
+      {"2147483648", 1, INT_MAX, std::nullopt},  // past int, not wrapped
+      {"99999999999999999999", 1, INT_MAX, std::nullopt},
+      {"", 1, 10, std::nullopt},
+      {"-3", -10, 10, std::nullopt},
+      {"+3", 1, 10, std::nullopt},
+      {" 3", 1, 10, std::nullopt},
+      {"3 ", 1, 10, std::nullopt},
+      {"12ms", 1, 100, std::nullopt},
+      {"0x10", 0, 100, std::nullopt},
+      {"010", 1, 100, std::nullopt},
+      {"1e3", 1, 10000, std::nullopt},
+  };
+  for (const Case& C : Cases) EXPECT_EQ(OptionNumber(C.Text, C.Min, C.Max), C.Expected) << '"' << C.Text << '"';
+}
+
+TEST(OptionSizeValue, WidthCrossHeightEachWithinTheRange) {
+  struct Case {
+    const char* Text;
+    std::optional<OptionSize> Expected;
+  };
+  const Case Cases[] = {
+      {"200x224", OptionSize{200, 224}},
+      {"1x1", OptionSize{1, 1}},
+      {"16384x16384", OptionSize{16384, 16384}},
+      {"16385x1", std::nullopt},
+      {"0x224", std::nullopt},
+      {"200x0", std::nullopt},
+      {"200", std::nullopt},
+      {"200x", std::nullopt},
+      {"x224", std::nullopt},
+      {"200X224", std::nullopt},
+      {"200x224x3", std::nullopt},
+      {"200 x 224", std::nullopt},
+      {"-200x224", std::nullopt},
+  };
+  for (const Case& C : Cases) {
+    const auto Got = OptionSizeValue(C.Text, 16384);
+    ASSERT_EQ(Got.has_value(), C.Expected.has_value()) << '"' << C.Text << '"';
+    if (Got) {
+      EXPECT_EQ(Got->Width, C.Expected->Width) << C.Text;
+      EXPECT_EQ(Got->Height, C.Expected->Height) << C.Text;
+    }
+  }
+}
+
+}  // namespace
