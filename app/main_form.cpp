@@ -7,13 +7,12 @@
 // errors; whatever it raises is the application's to report.
 #include "app/main_form.h"
 
-#include <GL/glu.h>
-
 #include <string>
 
 #include "app/icon.h"
 #include "platform/framework/exception.h"
 #include "platform/wgl/wgl.h"
+#include "render/paint_error.h"
 #include "render/scene.h"
 
 TForm1* Form1 = nullptr;
@@ -79,9 +78,5 @@ void TForm1::FormPaint(TObject*) {
   LastGLError = PaintScene();
   // A single-buffered picture reaches an X window only once it is flushed.
   glFlush();
-  if (LastGLError != GL_NO_ERROR) {
-    const GLubyte* Text = gluErrorString(LastGLError);
-    throw Exception(std::string("Error in Paint\r") +
-                    (Text != nullptr ? reinterpret_cast<const char*>(Text) : ""));
-  }
+  if (LastGLError != GL_NO_ERROR) throw Exception(PaintErrorMessage(LastGLError));
 }

@@ -16,11 +16,36 @@ function(quarvel_add_test)
     ENVIRONMENT "XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/cache;MESA_SHADER_CACHE_DIR=${CMAKE_BINARY_DIR}/cache/mesa")
 endfunction()
 
+# GoogleTest's header, parsed once for every test of the tree: a third of a
+# test source's compile time. The host compiles with the tests' own flags
+# (no optimisation) so that its header fits them all.
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/gtest_pch.cpp CONTENT "")
+add_library(quarvel_gtest_pch STATIC ${CMAKE_BINARY_DIR}/gtest_pch.cpp)
+target_compile_options(quarvel_gtest_pch PRIVATE -O0)
+target_link_libraries(quarvel_gtest_pch PRIVATE GTest::gtest)
+target_precompile_headers(quarvel_gtest_pch PRIVATE <gtest/gtest.h>)
+
 # quarvel_add_gtest(<target> SOURCES ... LIBS ... [LABELS ...])
-# One GoogleTest executable run as one ctest test.
+# One GoogleTest executable run as one ctest test. It is also built by the
+# target tests_<label> of each of its labels, so a tree that runs only some
+# labels (the sanitizer tree of scripts/test) builds only what they need;
+# what a test runs besides itself comes with its own dependencies.
+#
+# A test's own sources are compiled without optimisation: they are the
+# oracle, not the code under test (the libraries they link keep the build's
+# flags), and GoogleTest's templates take about twice as long to optimise as
+# to compile, three times as long under the sanitizers.
 function(quarvel_add_gtest target)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${target} ${T_SOURCES})
-  target_link_libraries(${target} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_compile_options(${target} PRIVATE -O0 -Winvalid-pch)
+  target_precompile_headers(${target} REUSE_FROM quarvel_gtest_pch)
+  target_link_libraries(${target} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   quarvel_add_test(NAME ${target} COMMAND ${target} LABELS ${T_LABELS} TIMEOUT ${T_TIMEOUT})
+  foreach(label ${T_LABELS})
+    if(NOT TARGET tests_${label})
+      add_custom_target(tests_${label})
+    endif()
+    add_dependencies(tests_${label} ${target})
+  endforeach()
 endfunction()

@@ -1,10 +1,11 @@
-// TForm1's create and destroy handlers against the fake platform: which
-// calls they make, in which order, with which arguments, and what each
-// failure leaves behind.
+// TForm1's create and destroy handlers against the fake platform: the calls
+// they make, in order, with their arguments and the pixel format request,
+// all spelt out by hand, and what each failure leaves behind.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -39,59 +40,74 @@ class FormCreateTest : public ::testing::Test {
   TForm1 Form;
 };
 
+// The pixel format request as the window asks for it: zeros, then nSize 40,
+// nVersion 1, PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL, RGBA, 24 colour bits,
+// 32 depth bits, the main plane.
+PIXELFORMATDESCRIPTOR Request() {
+  PIXELFORMATDESCRIPTOR D;
+  std::memset(&D, 0, sizeof D);
+  D.nSize = 40;
+  D.nVersion = 1;
+  D.dwFlags = 0x24;
+  D.iPixelType = 0;
+  D.cColorBits = 24;
+  D.cDepthBits = 32;
+  D.iLayerType = 0;
+  return D;
+}
+
+// One platform call of a successful FormCreate: its device context (the
+// canvas's or the window's), format, context, and whether it gets the
+// request.
+enum class Dc { None, Canvas, Window };
+struct Step {
+  const char* Name;
+  Dc On;
+  int Format;
+  bool WithContext;
+  bool WithRequest;
+};
+
 TEST_F(FormCreateTest, SuccessMakesTheCallsInOrderWithTheirArguments) {
   Form.FormCreate(&Form);
 
   EXPECT_EQ(fake_platform::AllCallNames(),
             (Names{"GetDC", "ChoosePixelFormat", "SetPixelFormat", "SetPixelFormat",
                    "wglCreateContext", "wglMakeCurrent", "glOrtho", "glRotatef"}));
-  const auto& C = fake_platform::Calls();
-  ASSERT_EQ(C.size(), 6u);
-  EXPECT_EQ(C[0].Window, Form.Handle());
-  EXPECT_EQ(C[1].DC, CanvasDC());
-  EXPECT_EQ(C[2].DC, CanvasDC());
-  EXPECT_EQ(C[2].Format, fake_platform::kChosenFormat);
-  EXPECT_EQ(C[3].DC, WindowDC());
-  EXPECT_EQ(C[3].Format, fake_platform::kChosenFormat);
-  EXPECT_EQ(C[4].DC, CanvasDC());
-  EXPECT_EQ(C[5].DC, WindowDC());
-  EXPECT_EQ(C[5].Context, Context());
+  const Step Steps[] = {
+      {"GetDC", Dc::None, 0, false, false},
+      {"ChoosePixelFormat", Dc::Canvas, 0, false, true},
+      {"SetPixelFormat", Dc::Canvas, fake_platform::kChosenFormat, false, true},
+      {"SetPixelFormat", Dc::Window, fake_platform::kChosenFormat, false, true},
+      {"wglCreateContext", Dc::Canvas, 0, false, false},
+      {"wglMakeCurrent", Dc::Window, 0, true, false},
+  };
+  const auto& Calls = fake_platform::Calls();
+  ASSERT_EQ(Calls.size(), std::size(Steps));
+  const PIXELFORMATDESCRIPTOR Wanted = Request();
+  for (std::size_t I = 0; I < std::size(Steps); ++I) {
+    const Step& S = Steps[I];
+    const fake_platform::Call& C = Calls[I];
+    SCOPED_TRACE(testing::Message() << "call " << I + 1 << ", " << S.Name);
+    EXPECT_EQ(C.Name, S.Name);
+    EXPECT_EQ(C.Window, I == 0 ? Form.Handle() : nullptr);
+    EXPECT_EQ(C.DC, S.On == Dc::Canvas ? CanvasDC() : S.On == Dc::Window ? WindowDC() : nullptr);
+    EXPECT_EQ(C.Format, S.Format);
+    EXPECT_EQ(C.Context, S.WithContext ? Context() : nullptr);
+    ASSERT_EQ(C.Descriptor.has_value(), S.WithRequest);
+    if (S.WithRequest) {
+      EXPECT_EQ(std::memcmp(&*C.Descriptor, &Wanted, sizeof Wanted), 0) << "not the request";
+    }
+  }
 
-  const auto& Gl = gl_recorder::Calls();
-  EXPECT_EQ(Gl[0].Args, (std::vector<double>{0, 200, -200, 0, -7000, 7000}));
-  EXPECT_EQ(Gl[1].Args, (std::vector<double>{10, 1, 0, 0}));
+  const std::vector<gl_recorder::Call> Transform{{"glOrtho", {0, 200, -200, 0, -7000, 7000}},
+                                                 {"glRotatef", {10, 1, 0, 0}}};
+  EXPECT_EQ(gl_recorder::Calls(), Transform);
 
   EXPECT_EQ(Form.WindowDC, WindowDC());
   EXPECT_EQ(Form.GLContext, Context());
   EXPECT_TRUE(Form.GLReady);
   EXPECT_EQ(Form.LastGLError, 0u);
-}
-
-TEST_F(FormCreateTest, EveryCallGetsTheSameDescriptor) {
-  Form.FormCreate(&Form);
-
-  int Seen = 0;
-  for (const fake_platform::Call& C : fake_platform::Calls()) {
-    if (!C.Descriptor) continue;
-    ++Seen;
-    SCOPED_TRACE(C.Name);
-    const PIXELFORMATDESCRIPTOR& D = *C.Descriptor;
-    EXPECT_EQ(D.nSize, 40);
-    EXPECT_EQ(D.nVersion, 1);
-    EXPECT_EQ(D.dwFlags, 0x24u);
-    EXPECT_EQ(D.iPixelType, 0);
-    EXPECT_EQ(D.cColorBits, 24);
-    EXPECT_EQ(D.cDepthBits, 32);
-    EXPECT_EQ(D.iLayerType, 0);
-    // Every other field is zero.
-    PIXELFORMATDESCRIPTOR Rest = D;
-    Rest.nSize = Rest.nVersion = 0;
-    Rest.dwFlags = 0;
-    Rest.cColorBits = Rest.cDepthBits = 0;
-    const PIXELFORMATDESCRIPTOR Zero{};
-    EXPECT_EQ(std::memcmp(&Rest, &Zero, sizeof Rest), 0);
-  }
-  EXPECT_EQ(Seen, 3);
 }
 
 struct ChooseFailureCase {

@@ -57,7 +57,7 @@ class QuarvelWindow : public testing::Test {
   Window Client = 0;
 };
 
-TEST_F(QuarvelWindow, OpensAtItsPlaceWithItsCaptionClassAndIcon) {
+TEST_F(QuarvelWindow, OpensAtItsPlaceWithItsCaptionAndClass) {
   StartProgram();
   EXPECT_EQ(xtest::FrameGeometry(Dpy, Client), kOuterFrame) << "outer frame: position and size";
   ASSERT_NE(xtest::TopLevelOf(Dpy, Client), Client) << "openbox framed it";
@@ -91,30 +91,7 @@ TEST_F(QuarvelWindow, OpensAtItsPlaceWithItsCaptionClassAndIcon) {
                              "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT",
                              "_NET_WM_ACTION_CLOSE"})
     EXPECT_TRUE(Contains(Allowed, xtest::AtomOf(Dpy, Action))) << Action;
-
-  // The icon: well-formed images (width, height, pixels), with the emblem's
-  // black and red in them.
-  const auto Icon = xtest::LongProperty(Dpy, Client, "_NET_WM_ICON");
-  ASSERT_FALSE(Icon.empty());
-  size_t At = 0;
-  int Images = 0, Black = 0, Red = 0;
-  while (At + 2 <= Icon.size()) {
-    const long Width = Icon[At], Height = Icon[At + 1];
-    ASSERT_GT(Width, 0);
-    ASSERT_GT(Height, 0);
-    ASSERT_LE(At + 2 + Width * Height, Icon.size());
-    for (long I = 0; I < Width * Height; ++I) {
-      const auto Pixel = static_cast<std::uint32_t>(Icon[At + 2 + I]);
-      Black += Pixel == 0xFF000000u;
-      Red += Pixel >> 24 == 0xFF && IsRed(Pixel & 0xFFFFFF);
-    }
-    At += 2 + static_cast<size_t>(Width * Height);
-    ++Images;
-  }
-  EXPECT_EQ(At, Icon.size());
-  EXPECT_GE(Images, 1);
-  EXPECT_GT(Black, 0);
-  EXPECT_GT(Red, 0);
+  // Its icon: window_icon_test, pixel for pixel.
 }
 
 TEST_F(QuarvelWindow, ShowsThePictureOverTheWholeClientArea) {

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -78,12 +79,30 @@ TEST(EmblemStream, OneCallSends152PolygonsWith674WholeNumberVerticesAtTheTwoDept
   EXPECT_EQ(Vertices, 674u);
 }
 
+// Segment 1's points are the program's own, so its first primitive is held
+// to its row: five corners, all within the row's box and angle span, and the
+// same corners again as the five walls of its one-piece outline, then lifted
+// to depth 20.
 TEST(EmblemStream, StartsWithSegment1FaceAtDepth0AndEndsWithSegment13FaceAtDepth20) {
   const std::vector<Primitive> Sent = Draw(20, GL_POLYGON);
   ASSERT_EQ(Sent.size(), 152u);
-  const std::span<const Point> First = RingSegments()[0].Pieces[0].Points;
-  ExpectVertices(Sent.front(), Face({First.begin(), First.end()}, 0), "first primitive");
-  EXPECT_EQ(Sent.front().Vertices.size(), 5u);
+  const Primitive& First = Sent.front();
+  ASSERT_EQ(First.Vertices.size(), 5u);
+  for (std::size_t I = 0; I < 5; ++I) {
+    const Vertex V = First.Vertices[I];
+    SCOPED_TRACE("first primitive vertex " + std::to_string(I) + " " + Text(V));
+    EXPECT_EQ(V.Z, 0.0f);
+    EXPECT_TRUE(V.X >= 23 && V.X <= 68 && V.Y >= -114 && V.Y <= -95);
+    double Degrees = std::atan2(V.Y + 92.0, V.X - 92.5) * 180.0 / std::numbers::pi;
+    if (Degrees < 0) Degrees += 360.0;
+    EXPECT_TRUE(Degrees >= 182.0 - 0.5 && Degrees <= 200.0 + 0.5) << Degrees;
+    // Each corner starts one of the five walls that follow, and the face
+    // comes again at depth 20 after them.
+    bool StartsAWall = false;
+    for (std::size_t W = 1; W <= 5; ++W) StartsAWall |= SameVertex(Sent[W].Vertices.front(), V);
+    EXPECT_TRUE(StartsAWall);
+    EXPECT_TRUE(SameVertex(Sent[6].Vertices[I], {V.X, V.Y, 20.0f})) << Text(Sent[6].Vertices[I]);
+  }
   ExpectVertices(Sent.back(), Face(Given(13).Pieces[0], 20), "last primitive");
 }
 

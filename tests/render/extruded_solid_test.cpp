@@ -119,7 +119,17 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<SolidCase>& Info) { return std::string(Info.param.Name); });
 
 // Whole streams, written out by hand: faces at 0, walls path by path with
-// the closing wall last, the same faces at the thickness.
+// the closing wall last, the same faces at the thickness. Each solid shows
+// one thing of the walls or faces:
+// - Square: a path of n points gives n walls, the closing one last, and the
+//   walls follow the path's direction, not the face's;
+// - PeakLeftOut: a face corner the path leaves out gets no wall; the closing
+//   wall runs straight across under it, and the face keeps it at both depths;
+// - RepeatedPoint: a face that repeats its first point sends it twice at both
+//   depths, and a second piece follows in table order;
+// - FrameWithHole: the hole's walls come after the outer path's, and a
+//   negative thickness puts the far copy behind, its points otherwise those
+//   of the near one.
 struct StreamCase {
   const char* Name;
   const ExtrudedSolid* Solid;
@@ -169,68 +179,6 @@ INSTANTIATE_TEST_SUITE_P(
                     {At({0, -3}, -20), At({0, -6}, -20), At({3, -6}, -20), At({3, -3}, -20)},
                     {At({6, -3}, -20), At({6, -6}, -20), At({9, -6}, -20), At({9, -3}, -20)}}}),
     [](const testing::TestParamInfo<StreamCase>& Info) { return std::string(Info.param.Name); });
-
-TEST(ExtrudedSolidWalls, PathOfNPointsGivesNWallsClosingOneLast) {
-  const std::vector<std::vector<VertexBits>> S = Shapes(Draw(kSquare, 20));
-  ASSERT_EQ(S.size(), 6u);
-  const std::vector<std::vector<VertexBits>> Walls(S.begin() + 1, S.begin() + 5);
-  const std::vector<std::vector<VertexBits>> Expected{
-      Wall({0, 0}, {4, 0}, 20.0f), Wall({4, 0}, {4, -4}, 20.0f),
-      Wall({4, -4}, {0, -4}, 20.0f), Wall({0, -4}, {0, 0}, 20.0f)};
-  EXPECT_EQ(Walls, Expected);
-}
-
-TEST(ExtrudedSolidWalls, CornerLeftOutOfThePathGetsNoWall) {
-  const std::vector<Primitive> Prims = Draw(kPeak, 20);
-  ASSERT_EQ(Prims.size(), 6u);
-  // The face still has the corner at both depths ...
-  EXPECT_EQ(Bits(Prims[0].Vertices[4]), At({5, 1}, 0.0f));
-  EXPECT_EQ(Bits(Prims[5].Vertices[4]), At({5, 1}, 20.0f));
-  // ... but no wall touches it: the closing wall runs straight across.
-  for (std::size_t W = 1; W <= 4; ++W) {
-    for (const gl_recorder::Vertex& V : Prims[W].Vertices) {
-      EXPECT_FALSE(V.X == 5.0f && V.Y == 1.0f) << "wall " << W;
-    }
-  }
-  EXPECT_EQ(Bits(Prims[4].Vertices), Wall({10, 0}, {0, 0}, 20.0f));
-}
-
-TEST(ExtrudedSolidWalls, HolePathGetsItsWallsAfterTheOuterPath) {
-  const std::vector<std::vector<VertexBits>> S = Shapes(Draw(kFrame, 20));
-  ASSERT_EQ(S.size(), 16u);
-  const std::vector<std::vector<VertexBits>> Walls(S.begin() + 4, S.begin() + 12);
-  const std::vector<std::vector<VertexBits>> Expected{
-      Wall({0, 0}, {9, 0}, 20.0f),   Wall({9, 0}, {9, -9}, 20.0f),
-      Wall({9, -9}, {0, -9}, 20.0f), Wall({0, -9}, {0, 0}, 20.0f),
-      Wall({3, -3}, {3, -6}, 20.0f), Wall({3, -6}, {6, -6}, 20.0f),
-      Wall({6, -6}, {6, -3}, 20.0f), Wall({6, -3}, {3, -3}, 20.0f)};
-  EXPECT_EQ(Walls, Expected);
-}
-
-TEST(ExtrudedSolidFaces, RepeatedLastPointIsSentTwiceAtBothDepths) {
-  const std::vector<std::vector<VertexBits>> S = Shapes(Draw(kLoop, 20));
-  ASSERT_EQ(S.size(), 8u);
-  const std::vector<VertexBits> Near{At({0, 0}, 0.0f), At({4, 0}, 0.0f), At({2, 3}, 0.0f),
-                                     At({0, 0}, 0.0f)};
-  const std::vector<VertexBits> Far{At({0, 0}, 20.0f), At({4, 0}, 20.0f), At({2, 3}, 20.0f),
-                                    At({0, 0}, 20.0f)};
-  EXPECT_EQ(S[0], Near);
-  EXPECT_EQ(S[6], Far);
-}
-
-TEST(ExtrudedSolidFaces, CopyAtThicknessRepeatsTheCopyAtZeroExceptForZ) {
-  const std::vector<Primitive> Prims = Draw(kFrame, 20);
-  ASSERT_EQ(Prims.size(), 16u);
-  for (std::size_t P = 0; P < 4; ++P) {
-    const std::vector<gl_recorder::Vertex>& Near = Prims[P].Vertices;
-    const std::vector<gl_recorder::Vertex>& Far = Prims[12 + P].Vertices;
-    ASSERT_EQ(Near.size(), Far.size()) << "piece " << P;
-    for (std::size_t V = 0; V < Near.size(); ++V) {
-      EXPECT_EQ(Bits(Far[V]), Bits(Near[V].X, Near[V].Y, 20.0f)) << "piece " << P << " point " << V;
-      EXPECT_EQ(Bits(Near[V]), Bits(Near[V].X, Near[V].Y, 0.0f)) << "piece " << P << " point " << V;
-    }
-  }
-}
 
 TEST(ExtrudedSolidFaces, ZeroThicknessGivesCoincidingCopiesAndFlatWalls) {
   const std::vector<std::vector<VertexBits>> S = Shapes(Draw(kFrame, 0));

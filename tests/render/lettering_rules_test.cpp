@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "harness/plane_geometry.h"
+#include "given_glyphs.h"
 #include "render/lettering.h"
 
 namespace {
@@ -332,37 +333,13 @@ TEST(LetteringTables, CornersAreCutAt45DegreesBy2Or3AndHolesKeepSharpCorners) {
   EXPECT_EQ(WithCuts, (std::set<char>{'Q', 'U', 'R'}));
 }
 
-// The U and A as the Quarvel lettering has them, point for point.
-struct GivenGlyph {
-  char Name;
-  std::vector<std::vector<Point>> Pieces;
-  std::vector<std::vector<Point>> Paths;
-};
-
-const GivenGlyph kGivenU{
-    'U',
-    {{{0, -175}, {0, -189}, {2, -191}, {4, -191}, {4, -175}},
-     {{4, -185}, {4, -191}, {17, -191}, {17, -185}, {14, -188}, {7, -188}},
-     {{17, -175}, {17, -191}, {19, -191}, {21, -189}, {21, -175}}},
-    {{{0, -175}, {4, -175}, {4, -185}, {7, -188}, {14, -188}, {17, -185},
-      {17, -175}, {21, -175}, {21, -189}, {19, -191}, {2, -191}, {0, -189}}}};
-
-const GivenGlyph kGivenA{
-    'A',
-    {{{11, -175}, {7, -175}, {0, -190}, {0, -191}, {4, -191}},
-     {{13, -175}, {9, -175}, {16, -191}, {20, -191}, {20, -190}, {13, -175}},
-     {{5, -185}, {5, -188}, {15, -188}, {15, -185}}},
-    {{{7, -175}, {13, -175}, {20, -190}, {20, -191}, {16, -191},
-      {14, -188}, {6, -188}, {4, -191}, {0, -191}, {0, -190}},
-     {{10, -178}, {7, -185}, {13, -185}}}};
-
 bool SamePoints(std::span<const Point> Found, const std::vector<Point>& Given) {
   return std::equal(Found.begin(), Found.end(), Given.begin(), Given.end(),
                     [](Point A, Point B) { return A.X == B.X && A.Y == B.Y; });
 }
 
 TEST(LetteringTables, UAndAAreExactlyAsGiven) {
-  for (const GivenGlyph* Given : {&kGivenU, &kGivenA}) {
+  for (const GivenGlyph* Given : {&GivenU(), &GivenA()}) {
     SCOPED_TRACE(std::string("letter ") + Given->Name);
     const auto All = Letters();
     const auto Found = std::find_if(All.begin(), All.end(), [&](const Letter& L) { return L.Name == Given->Name; });

@@ -1,6 +1,6 @@
 // The call stream of DrawLettering, recorded by the GL recorder: the letters
-// from left to right, each drawn whole before the next, the U and A with the
-// counts their tables give, every face piece at both depths, the A's hole
+// from left to right, each drawn whole before the next, the U and A exactly
+// as given, every face piece at both depths, the A's hole
 // walled, and the line in its band at both depths. Thickness, mode and
 // colour: see solid_sequence_stream_test.
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "given_glyphs.h"
 #include "harness/gl_recorder.h"
 #include "render/lettering.h"
 
@@ -87,22 +88,63 @@ TEST(LetteringStream, LettersComeLeftToRightEachInOneBlock) {
   }
 }
 
-TEST(LetteringStream, UAndASendTheCountsOfTheirTables) {
-  struct Expected {
-    char Name;
+// The U and A as the lettering gives them, drawn by the extrusion rule at
+// whatever left edge the line puts them: their faces at depth 0, a wall for
+// each step of each path (closing step last), the faces again at depth 20.
+// The expected stream is spelt out from the given glyphs alone, so the given
+// counts (18 primitives with 80 vertices, 19 with 82) hold it too.
+std::vector<std::vector<Vertex>> GivenStream(const GivenGlyph& G, float Dx) {
+  auto At = [Dx](Point P, float Z) { return Vertex{P.X + Dx, static_cast<float>(P.Y), Z}; };
+  std::vector<std::vector<Vertex>> Out;
+  auto Faces = [&](float Z) {
+    for (const auto& Piece : G.Pieces) {
+      Out.emplace_back();
+      for (Point P : Piece) Out.back().push_back(At(P, Z));
+    }
+  };
+  Faces(0);
+  for (const auto& Path : G.Paths) {
+    for (std::size_t I = 0; I < Path.size(); ++I) {
+      const Point A = Path[I], B = Path[(I + 1) % Path.size()];
+      Out.push_back({At(A, 0), At(B, 0), At(B, 20), At(A, 20)});
+    }
+  }
+  Faces(20);
+  return Out;
+}
+
+bool SameVertices(const Primitive& P, const std::vector<Vertex>& Expected) {
+  return std::equal(P.Vertices.begin(), P.Vertices.end(), Expected.begin(), Expected.end(),
+                    [](const Vertex& A, const Vertex& B) { return A.X == B.X && A.Y == B.Y && A.Z == B.Z; });
+}
+
+TEST(LetteringStream, UAndASendTheirGivenGlyphsByTheRule) {
+  struct Case {
+    const GivenGlyph& Glyph;
     std::size_t Primitives, Vertices;
   };
-  const auto Blocks = SplitByLetter(Draw(20, GL_POLYGON));
-  for (const Expected& E : {Expected{'U', 18, 80}, Expected{'A', 19, 82}}) {
-    SCOPED_TRACE(std::string("letter ") + E.Name);
-    const auto All = Letters();
-    const auto It = std::find_if(All.begin(), All.end(), [&](const Letter& L) { return L.Name == E.Name; });
-    ASSERT_NE(It, All.end());
-    const auto& Block = Blocks[It - All.begin()];
+  const std::vector<Primitive> Sent = Draw(20, GL_POLYGON);
+  const auto Blocks = SplitByLetter(Sent);
+  for (const Case& C : {Case{GivenU(), 18, 80}, Case{GivenA(), 19, 82}}) {
+    SCOPED_TRACE(std::string("letter ") + C.Glyph.Name);
+    // The letter's block is the one whose first primitive is its first face
+    // piece at depth 0, moved along x by whole units.
+    const auto Block = std::find_if(Blocks.begin(), Blocks.end(), [&](const std::vector<Primitive>& B) {
+      if (B.empty()) return false;
+      const float Dx = B.front().Vertices.front().X - static_cast<float>(C.Glyph.Pieces[0][0].X);
+      return SameVertices(B.front(), GivenStream(C.Glyph, Dx).front());
+    });
+    ASSERT_NE(Block, Blocks.end()) << "no letter starts with the given first face piece";
+    const float Dx = Block->front().Vertices.front().X - static_cast<float>(C.Glyph.Pieces[0][0].X);
+    const auto Expected = GivenStream(C.Glyph, Dx);
+    ASSERT_EQ(Expected.size(), C.Primitives);
+    ASSERT_EQ(Block->size(), C.Primitives);
     std::size_t Vertices = 0;
-    for (const Primitive& P : Block) Vertices += P.Vertices.size();
-    EXPECT_EQ(Block.size(), E.Primitives);
-    EXPECT_EQ(Vertices, E.Vertices);
+    for (std::size_t I = 0; I < C.Primitives; ++I) {
+      Vertices += (*Block)[I].Vertices.size();
+      EXPECT_TRUE(SameVertices((*Block)[I], Expected[I])) << "primitive " << I + 1 << " of the letter";
+    }
+    EXPECT_EQ(Vertices, C.Vertices);
   }
 }
 

@@ -229,8 +229,8 @@ TEST(SnapshotPaintError, ReportsTheErrorAndWritesNothing) {
     const char* Message;
   };
   const Case Cases[] = {
-      {PaintAfterABadEnable, "quarvel-snapshot: Error in Paint: invalid enumerant\n"},
-      {PaintWithAnUnknownCode, "quarvel-snapshot: Error in Paint\n"},
+      {PaintAfterABadEnable, "quarvel-snapshot: Error in Paint\\rinvalid enumerant\n"},
+      {PaintWithAnUnknownCode, "quarvel-snapshot: Error in Paint\\r\n"},
   };
   for (const Case& C : Cases) {
     ScratchDir Dir;

@@ -15,7 +15,7 @@
 int RenderPng(const SnapshotOptions& Options, ScenePainter Paint, OutputFile& Out, std::string& Error);
 int RenderVector(const SnapshotOptions& Options, ScenePainter Paint, OutputFile& Out, std::string& Error);
 
-// "Error in Paint", and OpenGL's text for Code when it has one.
+// The window's paint message for Code, its carriage return escaped for one line.
 std::string PaintErrorText(GLenum Code);
 
 // The one line for a size the framebuffer or the viewport cannot hold.

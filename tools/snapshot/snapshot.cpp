@@ -5,10 +5,10 @@
 // error line.
 #include "tools/snapshot/snapshot.h"
 
-#include <GL/glu.h>
-
 #include <new>
 
+#include "render/paint_error.h"
+#include "tools/snapshot/escape.h"
 #include "tools/snapshot/output_file.h"
 #include "tools/snapshot/render_steps.h"
 
@@ -18,12 +18,7 @@ constexpr const char* kProgram = "quarvel-snapshot";
 
 }  // namespace
 
-std::string PaintErrorText(GLenum Code) {
-  std::string Text = "Error in Paint";
-  const GLubyte* Detail = gluErrorString(Code);
-  if (Detail != nullptr) Text += std::string(": ") + reinterpret_cast<const char*>(Detail);
-  return Text;
-}
+std::string PaintErrorText(GLenum Code) { return Escaped(PaintErrorMessage(Code)); }
 
 std::string TooLargeText(const SnapshotOptions& Options, const std::string& Why) {
   return "size " + std::to_string(Options.Width) + "x" + std::to_string(Options.Height) + " is too large: " + Why;
