@@ -19,6 +19,7 @@
 
 #include "platform/framework/error_box.h"
 #include "platform/framework/exception.h"
+#include "platform/text/escape.h"
 #include "platform/x11/display.h"
 #include "platform/x11/window.h"
 
@@ -49,11 +50,11 @@ TApplication::TApplication() : Title_(ApplicationTitle(ExecutablePath())) {}
 void TApplication::Initialize() {
   if (OpenApplicationDisplay() != nullptr) return;
   const char* Name = std::getenv("DISPLAY");
+  const std::string Program = Escaped(program_invocation_short_name);
   if (Name == nullptr || *Name == '\0')
-    std::fprintf(stderr, "%s: cannot open display: DISPLAY is not set\n",
-                 program_invocation_short_name);
+    std::fprintf(stderr, "%s: cannot open display: DISPLAY is not set\n", Program.c_str());
   else
-    std::fprintf(stderr, "%s: cannot open display \"%s\"\n", program_invocation_short_name, Name);
+    std::fprintf(stderr, "%s: cannot open display \"%s\"\n", Program.c_str(), Escaped(Name).c_str());
   std::exit(1);
 }
 
@@ -134,7 +135,7 @@ void TApplication::HandleException(const std::exception& Error) {
   const std::string Message = WithFullStop(Error.what());
   Display* Dpy = ApplicationDisplay();
   if (Dpy == nullptr) {
-    std::fprintf(stderr, "%s%s%s\n", Title_.c_str(), Title_.empty() ? "" : ": ", Message.c_str());
+    std::fprintf(stderr, "%s%s%s\n", Escaped(Title_).c_str(), Title_.empty() ? "" : ": ", Escaped(Message).c_str());
     return;
   }
   // Owned by the main form once there is one, else by the application's
@@ -148,7 +149,8 @@ void TApplication::HandleException(const std::exception& Error) {
                  [this](XEvent& Event) { DispatchEvent(Event); });
   } catch (const std::exception& BoxError) {
     // The report must not become a second failure; stderr is all that is left.
-    std::fprintf(stderr, "%s: %s (%s)\n", Title_.c_str(), Message.c_str(), BoxError.what());
+    std::fprintf(stderr, "%s: %s (%s)\n", Escaped(Title_).c_str(), Escaped(Message).c_str(),
+                 Escaped(BoxError.what()).c_str());
   }
   --ModalLevel_;
   // A close that came while the box was open: the user asked to end the

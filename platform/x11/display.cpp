@@ -6,7 +6,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
+#include "platform/text/escape.h"
 #include "platform/x11/errors.h"
 #include "platform/x11/properties.h"
 
@@ -31,8 +33,9 @@ Window CreateLeader(Display* Dpy) {
 // say so on one line and end at once.
 int LostConnection(Display*) {
   const char* Name = std::getenv("DISPLAY");
-  std::fprintf(stderr, "%s: lost the connection to the X server%s%s%s\n", program_invocation_short_name,
-               Name != nullptr ? " \"" : "", Name != nullptr ? Name : "", Name != nullptr ? "\"" : "");
+  const std::string Shown = Name != nullptr ? " \"" + Escaped(Name) + "\"" : "";
+  std::fprintf(stderr, "%s: lost the connection to the X server%s\n", Escaped(program_invocation_short_name).c_str(),
+               Shown.c_str());
   std::fflush(stderr);
   _exit(1);
 }
@@ -50,6 +53,13 @@ Display* OpenApplicationDisplay() {
     InstallXErrorHandler();
     XSetIOErrorHandler(LostConnection);
     Connection = XOpenDisplay(nullptr);
+    // Xlib takes any screen number DISPLAY names (":0.7", ":0.-1") and only
+    // the first look at that screen's visual or root finds nothing there.
+    if (Connection != nullptr &&
+        (DefaultScreen(Connection) < 0 || DefaultScreen(Connection) >= ScreenCount(Connection))) {
+      XCloseDisplay(Connection);
+      Connection = nullptr;
+    }
     if (Connection != nullptr) Leader = CreateLeader(Connection);
   }
   return Connection;

@@ -201,6 +201,14 @@ TEST_F(QuarvelWindow, LosingTheServerEndsItWithOneLineAndStatusOne) {
 struct NoDisplayCase {
   const char* Why;
   std::optional<std::string> Display;
+  // The line's start: the program's name as shown, and what it says.
+  const char* Begins = "quarvel: cannot open display";
+  // DISPLAY is this after a private server's own name (":N" + ".-1"), or
+  // with "unix" before it; the server has screen 0 only.
+  bool OnServer = false;
+  bool UnixPrefix = false;
+  // Started through bash's exec -a with this as argv[0].
+  std::optional<std::string> Argv0 = std::nullopt;
 };
 
 class QuarvelWithoutDisplay : public testing::TestWithParam<NoDisplayCase> {};
@@ -218,12 +226,24 @@ std::string UnusedDisplay() {
 
 TEST_P(QuarvelWithoutDisplay, SaysSoOnOneLineAndExitsWithStatusOne) {
   const auto& Case = GetParam();
-  harness::Process Program({QUARVEL_EXE}, {{"DISPLAY", Case.Display ? Case.Display : std::nullopt}});
-  ASSERT_EQ(Program.WaitForExit(std::chrono::seconds(10)), 1) << Case.Why;
+  std::unique_ptr<xtest::XSession> Server;
+  std::optional<std::string> Display = Case.Display;
+  if (Case.OnServer) {
+    xtest::SessionOptions Bare;
+    Bare.WindowManager.clear();
+    Server = std::make_unique<xtest::XSession>(Bare);
+    Display = (Case.UnixPrefix ? "unix" : "") + Server->DisplayName() + Case.Display.value_or("");
+  }
+  std::vector<std::string> Argv{QUARVEL_EXE};
+  if (Case.Argv0) Argv = {"bash", "-c", "exec -a \"$1\" \"$0\"", QUARVEL_EXE, *Case.Argv0};
+  harness::Process Program(Argv, {{"DISPLAY", Display}});
+  ASSERT_EQ(Program.WaitForExit(std::chrono::seconds(10)), 1) << Case.Why << "; stderr: " << Program.Stderr();
   const std::string Error = Program.Stderr();
-  EXPECT_NE(Error.find("cannot open display"), std::string::npos) << Error;
+  EXPECT_EQ(Error.rfind(Case.Begins, 0), 0u) << Error;
   EXPECT_EQ(std::count(Error.begin(), Error.end(), '\n'), 1) << Error;
   EXPECT_TRUE(Error.ends_with("\n")) << Error;
+  for (char Ch : Error.substr(0, Error.size() - 1))
+    EXPECT_FALSE(static_cast<unsigned char>(Ch) < 0x20 || Ch == 0x7F) << Error;
   EXPECT_EQ(Program.Stdout(), "");
 }
 
@@ -231,7 +251,20 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, QuarvelWithoutDisplay,
     testing::Values(NoDisplayCase{"DISPLAY unset", std::nullopt},
                     NoDisplayCase{"DISPLAY empty", std::string()},
-                    NoDisplayCase{"no server there", UnusedDisplay()}),
+                    NoDisplayCase{"no server there", UnusedDisplay()},
+                    // A screen the server lacks: Xlib connects all the same.
+                    NoDisplayCase{"screen minus one", ".-1", "quarvel: cannot open display \":", true},
+                    NoDisplayCase{"screen one", ".1", "quarvel: cannot open display \":", true},
+                    NoDisplayCase{"screen 2147483648", ".2147483648", "quarvel: cannot open display \":", true},
+                    NoDisplayCase{"screen 4294967295", ".4294967295", "quarvel: cannot open display \":", true},
+                    NoDisplayCase{"unix screen minus one", ".-1", "quarvel: cannot open display \"unix:", true, true},
+                    // Control characters from outside come out escaped.
+                    NoDisplayCase{"newline in DISPLAY", UnusedDisplay() + "\n\x1b[31mx",
+                                  "quarvel: cannot open display \":"},
+                    NoDisplayCase{"empty program name", std::nullopt, "quarvel: cannot open display: DISPLAY is not set",
+                                  false, false, std::string()},
+                    NoDisplayCase{"newline in program name", std::nullopt, "q\\nx: cannot open display", false, false,
+                                  std::string("q\nx")}),
     [](const testing::TestParamInfo<NoDisplayCase>& Info) {
       std::string Name = Info.param.Why;
       std::replace(Name.begin(), Name.end(), ' ', '_');

@@ -2,7 +2,8 @@
 # Builds the Debian package with cpack from this build tree and checks what a
 # user's apt and a distribution's lintian see: the file name, the control
 # fields, the dependencies against the libraries the binaries really load,
-# the file list with owners and modes, and no lintian errors.
+# the file list with owners and modes, no lintian errors, and the hardening
+# each binary was built with.
 # Usage: package_test.sh BUILD_DIR EXPECTED_FILE_LIST VERSION
 source "$(dirname "$0")/checks.sh"
 build=$(realpath "$1") expected=$2 version=$3
@@ -61,11 +62,27 @@ done
 
 # --- lintian ---------------------------------------------------------------------------
 # Root is warned against but changes nothing for a binary package's checks.
-lintian --no-cfg --display-level '>=warning' "$deb" >"$scratch/lintian" 2>/dev/null || true
+# Every level, so that the hardening tags (some only informational) show.
+lintian --no-cfg --display-level '>=pedantic' "$deb" >"$scratch/lintian" 2>/dev/null || true
 if grep -q '^E:' "$scratch/lintian"; then
   fail "lintian reports errors:"
   grep '^E:' "$scratch/lintian" >&2
 fi
 grep '^W:' "$scratch/lintian" >&2 || true
+
+# --- hardening ----------------------------------------------------------------------------
+# What Debian's hardening=+all gives, seen in the shipped (stripped) binaries:
+# lintian's hardening tags at every level, full RELRO (the segment and eager
+# binding), stack canaries, and fortified libc calls.
+grep 'hardening-' "$scratch/lintian" >"$scratch/hardening" || true
+[[ ! -s $scratch/hardening ]] || { fail "lintian reports hardening tags:"; cat "$scratch/hardening" >&2; }
+for exe in "$scratch"/root/usr/bin/*; do
+  name=$(basename "$exe")
+  readelf -lW "$exe" | grep -q 'GNU_RELRO' || fail "$name has no GNU_RELRO segment"
+  readelf -dW "$exe" | grep -qE '\((FLAGS|FLAGS_1)\).*\b(BIND_NOW|NOW)\b' || fail "$name is not bound at start (no BIND_NOW)"
+  imports=$(readelf --dyn-syms -W "$exe" | awk '$7 == "UND" {sub(/@.*/, "", $8); print $8}')
+  grep -qx '__stack_chk_fail' <<<"$imports" || fail "$name does not import __stack_chk_fail (no stack protector)"
+  grep -qE '^__[a-z0-9_]+_chk$' <<<"$imports" || fail "$name imports no fortified *_chk function"
+done
 
 finish "package: $(basename "$deb"), $(wc -l <"$scratch/found") files, all checks passed"

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <initializer_list>
 #include <new>
 #include <numbers>
@@ -39,16 +40,28 @@ TEST(SnapshotCli, WritesAnEightBitRgbPngOfTheAskedSize) {
     std::vector<std::string> Args;
     const char* File;
     int Width, Height;
+    // Started with stderr closed ("2>&-") and EGL's log on: its lines must
+    // not land in the picture.
+    bool StderrClosed = false;
   };
   const Case Cases[] = {
       {{}, "quarvel.png", 200, 224},  // the window's client area, in the current directory
       {{"--size", "64x48", "-o", "small.png"}, "small.png", 64, 48},
       {{"-o", "one.png", "--size", "1x1"}, "one.png", 1, 1},
       {{"--size", "300x100", "-o", "wide.png"}, "wide.png", 300, 100},
+      // Under /proc or /dev, a new name is a new file like any other.
+      {{"--size", "64x48", "-o", "/proc/self/cwd/new.png"}, "new.png", 64, 48},
+      {{"--size", "64x48", "-o", "/dev/../proc/self/cwd/new.png"}, "new.png", 64, 48},
+      {{"--size", "64x48", "-o", "quiet.png"}, "quiet.png", 64, 48, true},
   };
   for (const Case& C : Cases) {
     ScratchDir Dir;
-    const Outcome Result = RunSnapshotCli(Dir, C.Args);
+    harness::Process::Options Settings = InDir(Dir);
+    Settings.StderrClosed = C.StderrClosed;
+    if (C.StderrClosed) Settings.Env.push_back({"EGL_LOG_LEVEL", "debug"});
+    std::vector<std::string> Argv{QUARVEL_SNAPSHOT};
+    Argv.insert(Argv.end(), C.Args.begin(), C.Args.end());
+    const Outcome Result = RunChild(Argv, Settings);
     ASSERT_EQ(Result.Status, 0) << C.File << ": " << Result.Err;
     EXPECT_EQ(Result.Err, "");
     const PngFile Png = ReadPng((Dir.Path() / C.File).string());
@@ -165,14 +178,81 @@ TEST(SnapshotCli, TakesEverySizeInRange) {
 }
 
 // A size that fits the options but not the framebuffer the samples need:
-// refused as a bad argument too, before anything is written.
+// refused as a bad argument too, before anything is written, naming the
+// limit: supersampling's framebuffer side, and for 4 samples (which Mesa
+// multisamples) first the multisample buffer Mesa will not complete.
 TEST(SnapshotCli, RefusesASizeTheSamplesCannotBeDrawnAt) {
+  struct Case {
+    std::vector<std::string> Args;
+    const char* Begins;
+    const char* Names;
+  };
+  const Case Cases[] = {
+      {{"--size", "8000x10", "--samples", "16", "-o", "x.png"}, "size 8000x10 is too large",
+       "past the framebuffer's 16384 a side"},
+      {{"--size", "11585x11585", "--samples", "4", "-o", "x.png"}, "size 11585x11585 is too large",
+       "GL_FRAMEBUFFER_INCOMPLETE"},
+  };
+  for (const Case& C : Cases) {
+    ScratchDir Dir;
+    const Outcome Result = RunSnapshotCli(Dir, C.Args);
+    EXPECT_EQ(Result.Status, 2) << C.Begins << ": " << Result.Err;
+    EXPECT_EQ(Result.Err.rfind(std::string("quarvel-snapshot: ") + C.Begins, 0), 0u) << Result.Err;
+    EXPECT_NE(Result.Err.find(C.Names), std::string::npos) << Result.Err;
+    EXPECT_EQ(Lines(Result.Err), 1u) << Result.Err;
+    EXPECT_TRUE(Dir.Names().empty());
+  }
+}
+
+// The names of standard output mean standard output itself, exactly as "-":
+// what the shell wrote before stays, what it writes after follows the
+// picture, and ">>" appends. The shell is the oracle for the file it made.
+TEST(SnapshotCli, NamesOfStandardOutputAreStandardOutput) {
+  struct Case {
+    const char* Target;
+    const char* Redirect;  // how the shell opens the file
+  };
+  const Case Cases[] = {
+      {"-", ">"},          {"/dev/stdout", ">"},  {"/dev/fd/1", ">"}, {"/proc/self/fd/1", ">"},
+      {"/dev/stdout", ">>"}, {"/proc/self/fd/1", ">>"},
+  };
+  for (const Case& C : Cases) {
+    ScratchDir Dir;
+    const std::string Shell = std::string("echo H > f; { echo H; \"$0\" --size 20x20 -o \"$1\"; echo T; } ") +
+                              C.Redirect + " f";
+    const Outcome Result = RunChild({"sh", "-c", Shell, QUARVEL_SNAPSHOT, C.Target}, InDir(Dir));
+    const std::string Context = std::string(C.Target) + " " + C.Redirect;
+    ASSERT_EQ(Result.Status, 0) << Context << ": " << Result.Err;
+    const std::string Bytes = Slurp(Dir / "f");
+    const std::string Before = std::string(C.Redirect) == ">>" ? "H\nH\n" : "H\n";
+    ASSERT_GT(Bytes.size(), Before.size() + 2) << Context;
+    EXPECT_EQ(Bytes.substr(0, Before.size()), Before) << Context;
+    EXPECT_EQ(Bytes.substr(Bytes.size() - 2), "T\n") << Context;
+    {
+      std::ofstream Png(Dir / "picture.png", std::ios::binary);
+      Png << Bytes.substr(Before.size(), Bytes.size() - Before.size() - 2);
+    }
+    const PngFile Png = ReadPng((Dir / "picture.png").string());
+    EXPECT_TRUE(Png.Ok && Png.Image.Width == 20 && Png.Image.Height == 20) << Context << ": " << Png.Error;
+  }
+}
+
+// A working directory deeper than PATH_MAX: names are taken relative to it,
+// so a new file and then its replacement work as anywhere else.
+TEST(SnapshotCli, WritesInADirectoryDeeperThanPathMax) {
   ScratchDir Dir;
-  const Outcome Result = RunSnapshotCli(Dir, {"--size", "8000x10", "--samples", "16", "-o", "x.png"});
-  EXPECT_EQ(Result.Status, 2) << Result.Err;
-  EXPECT_EQ(Result.Err.rfind("quarvel-snapshot: size 8000x10 is too large", 0), 0u) << Result.Err;
-  EXPECT_EQ(Lines(Result.Err), 1u) << Result.Err;
-  EXPECT_TRUE(Dir.Names().empty());
+  const std::string Component(200, 'd');
+  // 30 levels of 201 bytes: past PATH_MAX (4096) from the scratch directory.
+  const std::string Shell = "for i in $(seq 30); do mkdir " + Component + " && cd " + Component +
+                            " || exit 9; done; \"$0\" --size 20x20 -o new.png && \"$0\" --size 30x30 -o new.png "
+                            "&& \"$0\" --size 20x20 -o b.svg && ls -A && od -An -c -j16 -N8 new.png | tr -d ' \\n'";
+  // bash, as dash refuses to cd below PATH_MAX.
+  const Outcome Result = RunChild({"bash", "-c", Shell, QUARVEL_SNAPSHOT}, InDir(Dir));
+  RunChild({"rm", "-rf", Component}, InDir(Dir));
+  EXPECT_EQ(Result.Status, 0) << Result.Err;
+  // The PNG's width and height fields of the second run, as od shows them.
+  EXPECT_EQ(Result.Out, "b.svg\nnew.png\n\\0\\0\\0036\\0\\0\\0036") << Result.Err;
+  EXPECT_EQ(Result.Err, "");
 }
 
 TEST(SnapshotCli, VersionIsOneLine) {

@@ -1,12 +1,13 @@
 // quarvel-snapshot when writing goes wrong, each failure made real: a full
 // filesystem (a small tmpfs), a device node made with mknod, a file size
-// limit, a closed pipe, a signal in the middle of writing a large picture,
-// two runs at once, too little memory. Each must say why, exit 1 (or die of
+// limit, a closed pipe, a signal in the middle of writing a large picture
+// (SIGKILL too, and on a file system without O_TMPFILE through FUSE), two
+// runs at once, too little memory. Each must say why, exit 1 (or die of
 // the signal it was sent) and leave what was there before exactly as it was,
 // with no temporary file behind.
 //
-// Needs: root for mount and mknod (each test that needs them says so and
-// skips without them), Mesa's surfaceless EGL. Does not: time anything.
+// Needs: root for mount and mknod, bindfs and /dev/fuse for FUSE (each test
+// that needs them says so and skips without them), Mesa's surfaceless EGL. Does not: time anything.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -108,6 +109,9 @@ TEST(WriteFailures, FullDiskKeepsTheOldFile) {
       {"-o", "disk/logo.png", "--size", "2000x2240", "--samples", "16"},
       {"-o", "disk/logo.png", "--format", "svg"},
       {"-o", "link.png", "--format", "pdf"},
+      // A regular file under /proc is replaced like any other, never
+      // truncated where it stands.
+      {"-o", "/proc/self/cwd/disk/logo.png"},
   };
   for (const auto& Args : Cases) {
     std::string Context;
@@ -189,40 +193,101 @@ TEST(WriteFailures, FileSizeLimitKeepsTheOldFile) {
   EXPECT_EQ(Dir.Names(), std::vector<std::string>{"logo.png"});
 }
 
-// The temporary file's name, while it exists with something in it.
-std::string WrittenTemp(const ScratchDir& Dir) {
-  for (const auto& E : fs::directory_iterator(Dir.Path())) {
-    const std::string Name = E.path().filename().string();
-    if (Name.starts_with(".quarvel-snapshot-") && fs::file_size(E.path()) > 0) return Name;
+// A file system without O_TMPFILE: a FUSE mirror (bindfs) of Dir/Name.real
+// on Dir/Name, unmounted at the end; not mounted when FUSE is out of reach
+// (no /dev/fuse, no bindfs). The kernel answers O_TMPFILE with EOPNOTSUPP
+// on FUSE whose daemon does not offer it, as bindfs does not; FAT, the
+// usual such file system, needs a loop device and a kernel module that
+// machines and containers often lack.
+class NoTmpfileDisk {
+ public:
+  NoTmpfileDisk(const ScratchDir& Dir, const std::string& Name) : Path_(Dir / Name), Real_(Dir / (Name + ".real")) {
+    fs::create_directory(Path_);
+    fs::create_directory(Real_);
+    const Outcome Mounted = RunChild({"bindfs", Real_.string(), Path_.string()}, InDir(Dir));
+    if (Mounted.Status != 0) Why_ = "cannot mount a FUSE file system (bindfs): " + Mounted.Err;
+    else Mounted_ = true;
   }
-  return {};
+  ~NoTmpfileDisk() {
+    if (Mounted_) RunChild({"fusermount", "-u", Path_.string()}, {});
+  }
+  bool Mounted() const { return Mounted_; }
+  const std::string& Why() const { return Why_; }
+  const fs::path& Path() const { return Path_; }
+
+ private:
+  fs::path Path_, Real_;
+  bool Mounted_ = false;
+  std::string Why_;
+};
+
+std::vector<std::string> NamesIn(const fs::path& Dir) {
+  std::vector<std::string> Found;
+  for (const auto& E : fs::directory_iterator(Dir)) Found.push_back(E.path().filename().string());
+  std::sort(Found.begin(), Found.end());
+  return Found;
 }
 
-// SIGINT, SIGTERM or SIGHUP once the bytes have started to flow: the process
-// dies of that signal as before, the temporary file goes with it, and the
-// old file is untouched.
+// Whether Pid has a file in Dir open with something in it: the picture on its
+// way, named or not (an O_TMPFILE file shows in /proc as "Dir/#N (deleted)").
+// Sets Named when a hidden .quarvel-snapshot- name is in Dir as well.
+bool Writing(pid_t Pid, const fs::path& Dir, bool& Named) {
+  std::error_code Error;
+  for (const auto& E : fs::directory_iterator("/proc/" + std::to_string(Pid) + "/fd", Error)) {
+    std::error_code Gone;
+    const std::string Target = fs::read_symlink(E.path(), Gone).string();
+    struct stat Info {};
+    if (Gone || !Target.starts_with(Dir.string() + "/") || stat(E.path().c_str(), &Info) != 0 || !S_ISREG(Info.st_mode) ||
+        Info.st_size == 0)
+      continue;
+    Named = false;
+    for (const std::string& Name : NamesIn(Dir)) Named = Named || Name.starts_with(".quarvel-snapshot-");
+    return true;
+  }
+  return false;
+}
+
+// A signal once the bytes have started to flow: the process dies of that
+// signal as before and the old file is untouched. Where the file system
+// offers O_TMPFILE (the scratch directory's) the picture has no name until
+// it is complete, so nothing is left whatever the signal, SIGKILL included;
+// elsewhere a hidden temporary name is used, which the handled signals
+// remove (a SIGKILL cannot be handled, and leaves it).
 TEST(WriteFailures, SignalDuringTheWriteKeepsTheOldFile) {
-  for (int Signal : {SIGINT, SIGTERM, SIGHUP}) {
+  ScratchDir Outer;
+  NoTmpfileDisk Fuse(Outer, "fuse");
+  struct Case {
+    int Signal;
+    bool NoTmpfile;
+  };
+  const Case Cases[] = {{SIGINT, false}, {SIGTERM, false}, {SIGHUP, false}, {SIGKILL, false},
+                        {SIGINT, true},  {SIGTERM, true}};
+  for (const Case& C : Cases) {
+    const std::string Context = std::string(strsignal(C.Signal)) + (C.NoTmpfile ? " without O_TMPFILE" : "");
+    if (C.NoTmpfile && !Fuse.Mounted()) continue;
     ScratchDir Dir;
-    const std::string Old = GoodPng(Dir, Dir / "logo.png");
+    const fs::path Where = C.NoTmpfile ? Fuse.Path() : Dir.Path();
+    const std::string Old = GoodPng(Dir, Where / "logo.png");
     // Large and smooth, so that writing takes a good while.
-    harness::Process Started({QUARVEL_SNAPSHOT, "--size", "8000x8000", "--samples", "4", "-o", "logo.png"},
-                             InDir(Dir));
-    bool Sent = false;
+    harness::Process Started(
+        {QUARVEL_SNAPSHOT, "--size", "8000x8000", "--samples", "4", "-o", (Where / "logo.png").string()}, InDir(Dir));
+    bool Sent = false, Named = false;
     for (int Tries = 0; Tries < 120000 && !Sent; ++Tries) {
-      if (!WrittenTemp(Dir).empty()) {
-        kill(Started.Pid(), Signal);
+      if (Writing(Started.Pid(), Where, Named)) {
+        kill(Started.Pid(), C.Signal);
         Sent = true;
       } else {
         std::this_thread::sleep_for(std::chrono::microseconds(500));
       }
     }
     const int Status = Started.WaitForExit(std::chrono::minutes(5)).value_or(-1);
-    ASSERT_TRUE(Sent) << strsignal(Signal) << ": the write never started: " << Started.Stderr();
-    EXPECT_EQ(Status, 128 + Signal) << strsignal(Signal) << ": " << Started.Stderr();
-    EXPECT_EQ(Slurp(Dir / "logo.png"), Old) << strsignal(Signal);
-    EXPECT_EQ(Dir.Names(), std::vector<std::string>{"logo.png"}) << strsignal(Signal);
+    ASSERT_TRUE(Sent) << Context << ": the write never started: " << Started.Stderr();
+    EXPECT_EQ(Named, C.NoTmpfile) << Context << ": a name for the unfinished picture";
+    EXPECT_EQ(Status, 128 + C.Signal) << Context << ": " << Started.Stderr();
+    EXPECT_EQ(Slurp(Where / "logo.png"), Old) << Context;
+    EXPECT_EQ(NamesIn(Where), std::vector<std::string>{"logo.png"}) << Context;
   }
+  if (!Fuse.Mounted()) GTEST_SKIP() << "the cases without O_TMPFILE: " << Fuse.Why();
 }
 
 bool EndsWithIend(const std::string& Bytes) {

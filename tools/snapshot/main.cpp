@@ -8,6 +8,7 @@
 #include <iostream>
 #include <new>
 
+#include "platform/process/standard_streams.h"
 #include "render/scene.h"
 #include "tools/snapshot/snapshot.h"
 
@@ -16,6 +17,10 @@ namespace {
 // The help text straight to descriptor 1, so a full or closed standard
 // output is noticed and named.
 bool WriteAll(const std::string& Text, int& Code) {
+  if (StandardStreamWasClosed(STDOUT_FILENO)) {
+    Code = EBADF;
+    return false;
+  }
   std::size_t Done = 0;
   while (Done < Text.size()) {
     const ssize_t N = write(STDOUT_FILENO, Text.data() + Done, Text.size() - Done);
@@ -32,6 +37,9 @@ bool WriteAll(const std::string& Text, int& Code) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before the output file is opened: a closed descriptor 2 would become the
+  // picture's, and whatever the libraries print to stderr would land in it.
+  OpenMissingStandardStreams();
   try {
     SnapshotOptions Options;
     std::string Error;

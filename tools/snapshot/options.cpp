@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "offscreen/egl_context.h"
-#include "tools/snapshot/escape.h"
+#include "platform/text/escape.h"
 #include "tools/snapshot/snapshot.h"
 
 namespace {

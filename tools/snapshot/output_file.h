@@ -1,14 +1,23 @@
 // OutputFile: where quarvel-snapshot's bytes go, opened before anything is
-// rendered, so an unwritable target fails at once and cheaply.
+// rendered, so an unwritable target fails at once and cheaply. What the path
+// is decides, never how it is spelt:
 //
+// - "-", and the names of a descriptor of ours (/dev/stdout, /dev/fd/N,
+//   /proc/self/fd/N): that descriptor as the caller left it, at its offset
+//   and in its mode (append included), never reopened or truncated.
 // - A regular file, or a name that does not exist yet: the bytes go to a new
-//   temporary file in the target's directory (the real target's, through a
-//   symbolic link), which is flushed to disk and renamed over the target only
-//   once complete. Whatever was there stays untouched until then; two runs
-//   at once each leave a whole file, the later one winning.
-// - Anything else (a device, a FIFO, a socket, "-" for standard output, any
-//   name under /dev or /proc such as /dev/stdout): the bytes go straight in,
-//   and nothing is ever removed or replaced.
+//   file in the target's directory (the real target's, through symbolic
+//   links), which is flushed to disk and given the target's name only once
+//   complete. Whatever was there stays untouched until then; two runs at
+//   once each leave a whole file, the later one winning. Where the file
+//   system offers O_TMPFILE the new file has no name until then, so nothing
+//   is left behind whatever ends the process (SIGKILL included); elsewhere
+//   it is a hidden .quarvel-snapshot-XXXXXX, which a SIGKILL leaves.
+// - Anything else (a character device, a FIFO, a socket): the bytes go
+//   straight in, and nothing is ever removed or replaced.
+//
+// Everything is reached from an open descriptor of the directory, so a
+// working directory deeper than PATH_MAX works as any other.
 //
 // The temporary file is removed on every failure, when the object is
 // destroyed without Commit, and on SIGINT, SIGTERM or SIGHUP (which then end
@@ -17,8 +26,9 @@
 // cause rather than a silent death.
 //
 // Needs from the caller: one OutputFile open at a time per process (the
-// signal handler knows one temporary name). Does not: retry, or create
-// directories.
+// signal handler knows one temporary name); OpenMissingStandardStreams run at
+// start, so that a standard stream closed by the caller is reported as such.
+// Does not: retry, or create directories.
 #pragma once
 
 #include <cstddef>
@@ -39,11 +49,11 @@ class OutputFile {
   // Buffered; false once any write has failed (Error() then says why).
   bool Write(const void* Data, std::size_t Size);
 
-  // Flushes, syncs and, for a temporary file, renames it into place. False
-  // with Error() set when any step fails; the temporary file is gone then.
+  // Flushes, syncs and, for a new file, gives it the target's name. False
+  // with Error() set when any step fails; the new file is gone then.
   bool Commit();
 
-  // Removes the temporary file, if any, and closes. Safe to repeat.
+  // Removes the new file, if any, and closes. Safe to repeat.
   void Abandon();
 
   // One line: the path and strerror of the first failure.
@@ -51,11 +61,17 @@ class OutputFile {
 
  private:
   bool Fail(int Code);
+  bool FailCreating(const std::string& Directory, int Code);
   bool Flush();
+  bool OpenReplacement(const std::string& Path, bool Exists, unsigned Mode, unsigned Uid, unsigned Gid);
+  bool NameTheFile();
 
-  std::string Shown_;   // the path as the user gave it
-  std::string Target_;  // where the temporary file is renamed to
-  std::string Temp_;    // empty when writing straight in
+  std::string Shown_;     // the path as the user gave it, escaped
+  int Dir_ = -1;          // the target's directory, when replacing
+  bool DirSyncs_ = false; // Dir_ is open for reading, so fsync takes it
+  std::string Leaf_;      // the target's name in Dir_
+  bool Unnamed_ = false;  // Fd_ is an O_TMPFILE file, named at Commit
+  std::string Temp_;      // a name of ours in Dir_ while it exists
   int Fd_ = -1;
   bool OwnsFd_ = false;
   std::vector<unsigned char> Buffer_;

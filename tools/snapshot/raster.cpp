@@ -2,8 +2,9 @@
 // straight into the PNG stream (no whole-picture copy in memory).
 //
 // Smooth edges come from N samples per pixel: a multisampled framebuffer
-// when Mesa offers that count for RGBA8 (llvmpipe offers only 4), resolved
-// into the context's own framebuffer; otherwise the picture is drawn N times
+// when Mesa offers that count for RGBA8 (llvmpipe offers only 4) and can
+// hold it at that size, resolved into the context's own framebuffer;
+// otherwise (found before anything is drawn) the picture is drawn N times
 // as large (2 by 1, 2 by 2, 4 by 2 or 4 by 4 samples) and each block is
 // averaged. One sample is OpenGL's aliased picture, byte for byte.
 //
@@ -38,6 +39,19 @@ bool MultisampleOffered(int Samples) {
   return std::find(Counts.begin(), Counts.end(), Samples) != Counts.end();
 }
 
+// glCheckFramebufferStatus's answer by its name.
+std::string StatusName(GLenum Status) {
+  switch (Status) {
+    case GL_FRAMEBUFFER_COMPLETE: return "GL_FRAMEBUFFER_COMPLETE";
+    case GL_FRAMEBUFFER_UNDEFINED: return "GL_FRAMEBUFFER_UNDEFINED";
+    case GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT: return "GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT";
+    case GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT: return "GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT";
+    case GL_FRAMEBUFFER_UNSUPPORTED: return "GL_FRAMEBUFFER_UNSUPPORTED";
+    case GL_FRAMEBUFFER_INCOMPLETE_MULTISAMPLE: return "GL_FRAMEBUFFER_INCOMPLETE_MULTISAMPLE";
+    default: return "framebuffer status " + std::to_string(Status);
+  }
+}
+
 // Supersampling's grid: columns by rows of samples in each pixel.
 void SampleGrid(int Samples, int& Across, int& Down) {
   Across = Samples >= 8 ? 4 : Samples >= 2 ? 2 : 1;
@@ -50,7 +64,21 @@ class MultisampleTarget {
  public:
   ~MultisampleTarget() { Release(); }
 
-  bool Create(int Samples, int Width, int Height, std::string& Error) {
+  // False with Why saying which limit stopped it: Mesa's renderbuffer side
+  // or sample count, or the framebuffer it would not complete (too much
+  // memory, for one), by its status.
+  bool Create(int Samples, int Width, int Height, std::string& Why) {
+    GLint MaxSide = 0, MaxSamples = 0;
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &MaxSide);
+    glGetIntegerv(GL_MAX_SAMPLES, &MaxSamples);
+    if (Width > MaxSide || Height > MaxSide) {
+      Why = "past the multisample renderbuffer's " + std::to_string(MaxSide) + " a side";
+      return false;
+    }
+    if (Samples > MaxSamples) {
+      Why = "past the " + std::to_string(MaxSamples) + " samples a renderbuffer may have";
+      return false;
+    }
     Width_ = Width;
     Height_ = Height;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &Resolved_);
@@ -64,10 +92,13 @@ class MultisampleTarget {
     // The paint reads the error flag once: nothing of ours may be left there.
     const GLenum Pending = glGetError();
     if (Status == GL_FRAMEBUFFER_COMPLETE && Pending == GL_NO_ERROR) return true;
-    Error = "cannot set up a " + std::to_string(Samples) + "-sample " + std::to_string(Width) + "x" +
-            std::to_string(Height) + " framebuffer (" +
-            (Pending == GL_OUT_OF_MEMORY ? std::string("out of memory") : "OpenGL error " + std::to_string(Pending)) +
-            ")";
+    const std::size_t Megabytes = static_cast<std::size_t>(Width) * Height * 4 * Samples >> 20;
+    Why = "Mesa does not complete a " + std::to_string(Samples) + "-sample framebuffer of " +
+          std::to_string(Megabytes) + " MB (" + (Pending == GL_OUT_OF_MEMORY ? "out of memory" : StatusName(Status)) +
+          ")";
+    Release();
+    while (glGetError() != GL_NO_ERROR) {
+    }
     return false;
   }
 
@@ -161,13 +192,20 @@ int RenderPng(const SnapshotOptions& Options, ScenePainter Paint, OutputFile& Ou
     Error = "cannot draw offscreen: " + Context.Error();
     return 1;
   }
-  const bool Multisample = Options.Samples > 1 && MultisampleOffered(Options.Samples);
+  // Multisampling where Mesa offers the count and can hold the buffer; its
+  // limits are met here, before anything is drawn, and supersampling is
+  // tried in its place.
+  MultisampleTarget Target;
+  std::string NoMultisample;
+  bool Multisample = Options.Samples > 1 && MultisampleOffered(Options.Samples);
+  if (Multisample && !Target.Create(Options.Samples, Width, Height, NoMultisample)) Multisample = false;
   int Across = 1, Down = 1;
   if (Options.Samples > 1 && !Multisample) {
     SampleGrid(Options.Samples, Across, Down);
     if (Width * Across > OffscreenContext::kMaxSide || Height * Down > OffscreenContext::kMaxSide) {
-      Error = TooLargeText(Options, "with " + std::to_string(Options.Samples) +
-                                        " samples drawn as a " + std::to_string(Width * Across) + "x" +
+      std::string Why = "with " + std::to_string(Options.Samples) + " samples";
+      if (!NoMultisample.empty()) Why += " multisampled, " + NoMultisample + "; supersampled,";
+      Error = TooLargeText(Options, Why + " drawn as a " + std::to_string(Width * Across) + "x" +
                                         std::to_string(Height * Down) + " picture, past the framebuffer's " +
                                         std::to_string(OffscreenContext::kMaxSide) + " a side");
       return 2;
@@ -180,8 +218,6 @@ int RenderPng(const SnapshotOptions& Options, ScenePainter Paint, OutputFile& Ou
   LoadSceneTransform();
   if (!SetViewport(Options, Across, Down, Error)) return 2;
 
-  MultisampleTarget Target;
-  if (Multisample && !Target.Create(Options.Samples, Width, Height, Error)) return 1;
   const GLenum Code = Paint();
   if (Code != GL_NO_ERROR) {
     Error = PaintErrorText(Code);

@@ -1,5 +1,5 @@
 // Escaped byte by byte; a C1 control is two bytes in UTF-8 (C2 80..C2 9F).
-#include "tools/snapshot/escape.h"
+#include "platform/text/escape.h"
 
 #include <cstdio>
 

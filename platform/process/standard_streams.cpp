@@ -1,12 +1,19 @@
 // See standard_streams.h.
-#include "platform/framework/standard_streams.h"
+#include "platform/process/standard_streams.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
+namespace {
+
+bool WasClosed[3] = {false, false, false};
+
+}  // namespace
+
 void OpenMissingStandardStreams() {
   for (int Fd = 0; Fd <= 2; ++Fd) {
     if (fcntl(Fd, F_GETFD) != -1) continue;
+    WasClosed[Fd] = true;
     // The lowest free number: Fd itself, as those below it are open.
     const int Null = open("/dev/null", Fd == 0 ? O_RDONLY : O_WRONLY);
     if (Null >= 0 && Null != Fd) {
@@ -15,3 +22,5 @@ void OpenMissingStandardStreams() {
     }
   }
 }
+
+bool StandardStreamWasClosed(int Fd) { return Fd >= 0 && Fd <= 2 && WasClosed[Fd]; }

@@ -1,5 +1,5 @@
-// Escaped: text from the command line made safe to show in one line of an
-// error message.
+// Escaped: text from outside (the command line, the environment) made safe
+// to show in one line of a message.
 //
 // Needs nothing. Does not: quote, or judge whether the text is valid.
 #pragma once
