@@ -21,7 +21,7 @@ endfunction()
 # (no optimisation) so that its header fits them all.
 file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/gtest_pch.cpp CONTENT "")
 add_library(quarvel_gtest_pch STATIC ${CMAKE_BINARY_DIR}/gtest_pch.cpp)
-target_compile_options(quarvel_gtest_pch PRIVATE -O0)
+target_compile_options(quarvel_gtest_pch PRIVATE -O0 -U_FORTIFY_SOURCE)
 target_link_libraries(quarvel_gtest_pch PRIVATE GTest::gtest)
 target_precompile_headers(quarvel_gtest_pch PRIVATE <gtest/gtest.h>)
 
@@ -34,11 +34,13 @@ target_precompile_headers(quarvel_gtest_pch PRIVATE <gtest/gtest.h>)
 # A test's own sources are compiled without optimisation: they are the
 # oracle, not the code under test (the libraries they link keep the build's
 # flags), and GoogleTest's templates take about twice as long to optimise as
-# to compile, three times as long under the sanitizers.
+# to compile, three times as long under the sanitizers. Without the
+# optimiser glibc fortifies nothing and says so, so the hardening's
+# fortified calls are left out of them.
 function(quarvel_add_gtest target)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${target} ${T_SOURCES})
-  target_compile_options(${target} PRIVATE -O0 -Winvalid-pch)
+  target_compile_options(${target} PRIVATE -O0 -U_FORTIFY_SOURCE -Winvalid-pch)
   target_precompile_headers(${target} REUSE_FROM quarvel_gtest_pch)
   target_link_libraries(${target} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   quarvel_add_test(NAME ${target} COMMAND ${target} LABELS ${T_LABELS} TIMEOUT ${T_TIMEOUT})

@@ -7,8 +7,8 @@
 
 #include <new>
 
+#include "platform/text/escape.h"
 #include "render/paint_error.h"
-#include "tools/snapshot/escape.h"
 #include "tools/snapshot/output_file.h"
 #include "tools/snapshot/render_steps.h"
 
