@@ -17,10 +17,15 @@ function(quarvel_add_test)
 endfunction()
 
 # quarvel_add_gtest(<target> SOURCES ... LIBS ... [LABELS ...])
-# One GoogleTest executable run as one ctest test.
+# One GoogleTest executable run as one ctest test. A "window" test also gets
+# the check every program it starts on a session must pass (no X error left
+# unhandled; harness/window_test_checks.cpp).
 function(quarvel_add_gtest target)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${target} ${T_SOURCES})
   target_link_libraries(${target} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  if("window" IN_LIST T_LABELS)
+    target_link_libraries(${target} PRIVATE window_test_checks)
+  endif()
   quarvel_add_test(NAME ${target} COMMAND ${target} LABELS ${T_LABELS} TIMEOUT ${T_TIMEOUT})
 endfunction()
