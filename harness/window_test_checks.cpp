@@ -10,8 +10,11 @@ namespace {
 
 [[maybe_unused]] const bool Installed = [] {
   xtest::SetProgramStderrCheck([](const std::string& Program, const std::string& Stderr) {
-    for (const std::string& Line : xtest::UnclaimedXErrorLines(Stderr))
-      ADD_FAILURE() << Program << " reported an X error no one handled: " << Line;
+    const std::vector<std::string> Lines = xtest::UnclaimedXErrorLines(Stderr);
+    if (Lines.empty()) return;
+    std::string Said;
+    for (const std::string& Line : Lines) Said += "\n  " + Line;
+    ADD_FAILURE() << Program << " reported an X error no one handled:" << Said;
   });
   return true;
 }();

@@ -1,0 +1,156 @@
+// How errors reach the user, through the probe form (form_probe) with
+// openbox and without a window manager: an X error that no part of the
+// platform took is said on stderr, once for each kind, and the program goes
+// on (and a window test that sees such a line fails); an error whose box is
+// still open is not shown a second time over it, while a different one is.
+#include <gtest/gtest.h>
+#include <gtest/gtest-spi.h>
+
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "harness/window_test_support.h"
+#include "harness/x_session.h"
+
+namespace {
+
+using namespace window_test;
+
+const char kCaption[] = "Form Probe";
+const char kBoxCaption[] = "form_probe";  // the title rule on "form_probe"
+
+struct SessionCase {
+  const char* Name;
+  const char* WindowManager;  // "" for none
+};
+
+class ErrorReports : public testing::TestWithParam<SessionCase> {
+ protected:
+  xtest::SessionOptions Options() const { return {.WindowManager = GetParam().WindowManager, .ServerArgs = {}}; }
+};
+
+std::vector<Window> ShownBoxes(Display* Dpy) {
+  std::vector<Window> Shown;
+  for (Window W : xtest::FindWindows(Dpy, kBoxCaption))
+    if (xtest::IsShown(Dpy, W)) Shown.push_back(W);
+  return Shown;
+}
+
+void Close(const xtest::XSession& Session, Window W) {
+  if (Session.HasWindowManager()) {
+    ASSERT_TRUE(xtest::CloseViaWindowManager(Session, W));
+  } else {
+    xtest::SendDeleteWindow(Session.Connection(), W);
+  }
+}
+
+// Exposes the whole client, as uncovering it would, and waits for the paint.
+void ExposeWhole(Display* Dpy, Window Client, const std::string& Log, int Paints) {
+  XClearArea(Dpy, Client, 0, 0, 0, 0, True);
+  XSync(Dpy, False);
+  ASSERT_TRUE(WaitForCount(Log, "paint", Paints)) << "paint " << Paints << " never came";
+}
+
+// Started under a session, the probe shows its window; waits for it.
+Window WaitForProbe(const xtest::XSession& Session, const harness::Process& Program) {
+  const Window Client = xtest::WaitForWindow(Session.Connection(), kCaption, kAppearTimeout);
+  EXPECT_NE(Client, 0u) << Program.Stderr();
+  return Client;
+}
+
+TEST_P(ErrorReports, AnUnclaimedXErrorIsSaidOnceForEachKindAndTheProgramGoesOn) {
+  xtest::XSession Session(Options());
+  harness::Process::Options Settings;
+  Settings.Env = {{"FORM_PROBE_X_ERRORS", "1"}};
+  Settings.CheckStderr = [](const std::string&) {};  // looked at here instead
+  auto Program = Session.StartWith({FORM_PROBE_EXE}, Settings);
+  const Window Client = WaitForProbe(Session, *Program);
+  ASSERT_NE(Client, 0u);
+  Close(Session, Client);
+  EXPECT_EQ(Program->WaitForExit(kExitTimeout), 0) << Program->Stderr();
+
+  // Two MapWindow errors and one UnmapWindow error: two kinds, two lines,
+  // each with Xlib's words for the error and the request.
+  const std::vector<std::string> Lines = xtest::UnclaimedXErrorLines(Program->Stderr());
+  ASSERT_EQ(Lines.size(), 2u) << Program->Stderr();
+  for (const std::string& Line : Lines) {
+    EXPECT_EQ(Line.rfind("form_probe: X error: BadWindow (invalid Window parameter) (request X_", 0), 0u) << Line;
+  }
+  EXPECT_NE(Lines[0].find("X_MapWindow 8.0, error 3,"), std::string::npos) << Lines[0];
+  EXPECT_NE(Lines[1].find("X_UnmapWindow 10.0, error 3,"), std::string::npos) << Lines[1];
+}
+
+xtest::XSession* CheckedSession = nullptr;
+
+// A program run the way every window test runs one, ending with the X
+// errors it said on stderr.
+void RunAProgramWithUnclaimedXErrors() {
+  auto Program = CheckedSession->Start({FORM_PROBE_EXE}, {{"FORM_PROBE_X_ERRORS", "1"}});
+  const Window Client = WaitForProbe(*CheckedSession, *Program);
+  if (Client == 0) return;
+  Close(*CheckedSession, Client);
+  Program->WaitForExit(kExitTimeout);
+}
+
+TEST_P(ErrorReports, AWindowTestThatSeesAnUnclaimedXErrorFails) {
+  xtest::XSession Session(Options());
+  CheckedSession = &Session;
+  EXPECT_NONFATAL_FAILURE(RunAProgramWithUnclaimedXErrors(), "reported an X error no one handled");
+  CheckedSession = nullptr;
+}
+
+// A paint that fails the same way each time runs again inside the open
+// box's loop: the error is on the screen already and gets no second box.
+TEST_P(ErrorReports, TheSameErrorIsNotShownOverItsOwnBox) {
+  xtest::XSession Session(Options());
+  Display* Dpy = Session.Connection();
+  const std::string Log = RunDirectory(std::string("same-error-") + GetParam().Name) + "/events.log";
+  auto Program = Session.Start({FORM_PROBE_EXE}, {{"FORM_PROBE_LOG", Log}, {"FORM_PROBE_FAIL", "every-paint"}});
+  ASSERT_NE(xtest::WaitForWindow(Dpy, kBoxCaption, kBoxTimeout), 0u) << Program->Stderr();
+  const Window Client = WaitForProbe(Session, *Program);
+  ASSERT_NE(Client, 0u);
+  int Paints = CountLines(WaitForQuiet(Log), "paint");
+  for (int Round = 0; Round < 3; ++Round) ASSERT_NO_FATAL_FAILURE(ExposeWhole(Dpy, Client, Log, ++Paints));
+  WaitForQuiet(Log);
+  const std::vector<Window> Boxes = ShownBoxes(Dpy);
+  ASSERT_EQ(Boxes.size(), 1u) << "the same error stacked " << Boxes.size() << " boxes";
+
+  // The user can get out: close the window, dismiss the box.
+  Close(Session, Client);
+  Close(Session, Boxes[0]);
+  EXPECT_EQ(Program->WaitForExit(kExitTimeout), 0) << Program->Stderr();
+}
+
+// A different error while a box is open is shown as ever, over it.
+TEST_P(ErrorReports, ADifferentErrorIsShownOverTheOpenBox) {
+  xtest::XSession Session(Options());
+  Display* Dpy = Session.Connection();
+  const std::string Log = RunDirectory(std::string("other-error-") + GetParam().Name) + "/events.log";
+  auto Program = Session.Start({FORM_PROBE_EXE}, {{"FORM_PROBE_LOG", Log}, {"FORM_PROBE_FAIL", "numbered-paint"}});
+  ASSERT_NE(xtest::WaitForWindow(Dpy, kBoxCaption, kBoxTimeout), 0u) << Program->Stderr();
+  const Window Client = WaitForProbe(Session, *Program);
+  ASSERT_NE(Client, 0u);
+  ASSERT_NO_FATAL_FAILURE(ExposeWhole(Dpy, Client, Log, 2));
+  std::vector<Window> Boxes;
+  EXPECT_TRUE(xtest::WaitUntil([&] { return (Boxes = ShownBoxes(Dpy)).size() == 2; }, kBoxTimeout))
+      << Boxes.size() << " boxes";
+  ASSERT_EQ(Boxes.size(), 2u);
+
+  // The newer box (the later id of the same client) is the one on top and
+  // running; then the first.
+  std::sort(Boxes.begin(), Boxes.end());
+  Close(Session, Client);
+  Close(Session, Boxes[1]);
+  ASSERT_TRUE(xtest::WaitUntil([&] { return ShownBoxes(Dpy).size() == 1; }, kBoxTimeout));
+  Close(Session, Boxes[0]);
+  EXPECT_EQ(Program->WaitForExit(kExitTimeout), 0) << Program->Stderr();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, ErrorReports,
+                         testing::Values(SessionCase{"openbox", "openbox"}, SessionCase{"no_wm", ""}),
+                         [](const testing::TestParamInfo<SessionCase>& Info) { return std::string(Info.param.Name); });
+
+}  // namespace
