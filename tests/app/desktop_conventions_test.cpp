@@ -80,14 +80,6 @@ void Tool(const xtest::XSession& Session, const std::vector<std::string>& Argv) 
   ASSERT_EQ(P->WaitForExit(kBoxTimeout), 0) << Argv[0] << ": " << P->Stderr();
 }
 
-void Close(const xtest::XSession& Session, Window Client) {
-  if (Session.HasWindowManager()) {
-    ASSERT_TRUE(xtest::CloseViaWindowManager(Session, Client));
-  } else {
-    xtest::SendDeleteWindow(Session.Connection(), Client);
-  }
-}
-
 // Without GLX the error box comes before the main window: it is the first
 // window the desktop sees of the program, and must already be the
 // program's, as the main window after it is.
@@ -118,7 +110,7 @@ TEST_P(DesktopConventions, TheErrorBoxAndTheMainWindowNameTheSameProgram) {
   const Window Main = xtest::WaitForWindow(Dpy, kMainCaption, kAppearTimeout);
   ASSERT_NE(Main, 0u) << Program->Stderr();
   EXPECT_EQ(IdentityOf(Dpy, Main), OfBox);
-  Close(Session, Main);
+  ASSERT_TRUE(xtest::CloseViaWindowManager(Session, Main));
   EXPECT_EQ(Program->WaitForExit(kExitTimeout), 0) << Program->Stderr();
 }
 
@@ -145,7 +137,7 @@ TEST_P(DesktopConventions, ALaunchEndsOnceTheMainWindowIsUp) {
   ASSERT_EQ(Leader.size(), 1u);
   EXPECT_EQ(xtest::TextProperty(Dpy, static_cast<Window>(Leader[0]), "_NET_STARTUP_ID"), Id);
 
-  Close(Session, Main);
+  ASSERT_TRUE(xtest::CloseViaWindowManager(Session, Main));
   EXPECT_EQ(Program->WaitForExit(kExitTimeout), 0) << Program->Stderr();
   EXPECT_EQ(Listener.Wait(2, 300ms).size(), 1u) << "one remove only";
   EXPECT_EQ(Listener.Stray(), 0);
@@ -164,7 +156,7 @@ TEST_P(DesktopConventions, TheMainWindowKeepsItsSizeAt192Dpi) {
   ASSERT_NE(Main, 0u) << Program->Stderr();
   WaitForPicture(Dpy, Main, 0xF0F0F0);
   EXPECT_EQ(xtest::FrameGeometry(Dpy, Main), kOuterFrame);
-  Close(Session, Main);
+  ASSERT_TRUE(xtest::CloseViaWindowManager(Session, Main));
   EXPECT_EQ(Program->WaitForExit(kExitTimeout), 0) << Program->Stderr();
 }
 

@@ -39,14 +39,6 @@ std::vector<Window> ShownBoxes(Display* Dpy) {
   return Shown;
 }
 
-void Close(const xtest::XSession& Session, Window W) {
-  if (Session.HasWindowManager()) {
-    ASSERT_TRUE(xtest::CloseViaWindowManager(Session, W));
-  } else {
-    xtest::SendDeleteWindow(Session.Connection(), W);
-  }
-}
-
 // Exposes the whole client, as uncovering it would, and waits for the paint.
 void ExposeWhole(Display* Dpy, Window Client, const std::string& Log, int Paints) {
   XClearArea(Dpy, Client, 0, 0, 0, 0, True);
@@ -61,6 +53,25 @@ Window WaitForProbe(const xtest::XSession& Session, const harness::Process& Prog
   return Client;
 }
 
+// The probe started with a paint that fails (FORM_PROBE_FAIL=Mode), once
+// its first box and its window are up; its log in a run directory of Mode
+// and Name.
+struct BoxedProbe {
+  std::unique_ptr<harness::Process> Program;
+  std::string Log;
+  Window Client = 0;
+};
+
+BoxedProbe StartBoxedProbe(const xtest::XSession& Session, const std::string& Mode,
+                           const std::string& Name) {
+  BoxedProbe P;
+  P.Log = RunDirectory(Mode + "-" + Name) + "/events.log";
+  P.Program = Session.Start({FORM_PROBE_EXE}, {{"FORM_PROBE_LOG", P.Log}, {"FORM_PROBE_FAIL", Mode}});
+  EXPECT_NE(xtest::WaitForWindow(Session.Connection(), kBoxCaption, kBoxTimeout), 0u) << P.Program->Stderr();
+  P.Client = WaitForProbe(Session, *P.Program);
+  return P;
+}
+
 TEST_P(ErrorReports, AnUnclaimedXErrorIsSaidOnceForEachKindAndTheProgramGoesOn) {
   xtest::XSession Session(Options());
   harness::Process::Options Settings;
@@ -69,7 +80,7 @@ TEST_P(ErrorReports, AnUnclaimedXErrorIsSaidOnceForEachKindAndTheProgramGoesOn) 
   auto Program = Session.StartWith({FORM_PROBE_EXE}, Settings);
   const Window Client = WaitForProbe(Session, *Program);
   ASSERT_NE(Client, 0u);
-  Close(Session, Client);
+  xtest::CloseViaWindowManager(Session, Client);
   EXPECT_EQ(Program->WaitForExit(kExitTimeout), 0) << Program->Stderr();
 
   // Two MapWindow errors and one UnmapWindow error: two kinds, two lines,
@@ -91,7 +102,7 @@ void RunAProgramWithUnclaimedXErrors() {
   auto Program = CheckedSession->Start({FORM_PROBE_EXE}, {{"FORM_PROBE_X_ERRORS", "1"}});
   const Window Client = WaitForProbe(*CheckedSession, *Program);
   if (Client == 0) return;
-  Close(*CheckedSession, Client);
+  xtest::CloseViaWindowManager(*CheckedSession, Client);
   Program->WaitForExit(kExitTimeout);
 }
 
@@ -107,11 +118,10 @@ TEST_P(ErrorReports, AWindowTestThatSeesAnUnclaimedXErrorFails) {
 TEST_P(ErrorReports, TheSameErrorIsNotShownOverItsOwnBox) {
   xtest::XSession Session(Options());
   Display* Dpy = Session.Connection();
-  const std::string Log = RunDirectory(std::string("same-error-") + GetParam().Name) + "/events.log";
-  auto Program = Session.Start({FORM_PROBE_EXE}, {{"FORM_PROBE_LOG", Log}, {"FORM_PROBE_FAIL", "every-paint"}});
-  ASSERT_NE(xtest::WaitForWindow(Dpy, kBoxCaption, kBoxTimeout), 0u) << Program->Stderr();
-  const Window Client = WaitForProbe(Session, *Program);
-  ASSERT_NE(Client, 0u);
+  const BoxedProbe P = StartBoxedProbe(Session, "every-paint", GetParam().Name);
+  ASSERT_NE(P.Client, 0u);
+  const Window Client = P.Client;
+  const std::string& Log = P.Log;
   int Paints = CountLines(WaitForQuiet(Log), "paint");
   for (int Round = 0; Round < 3; ++Round) ASSERT_NO_FATAL_FAILURE(ExposeWhole(Dpy, Client, Log, ++Paints));
   WaitForQuiet(Log);
@@ -119,20 +129,19 @@ TEST_P(ErrorReports, TheSameErrorIsNotShownOverItsOwnBox) {
   ASSERT_EQ(Boxes.size(), 1u) << "the same error stacked " << Boxes.size() << " boxes";
 
   // The user can get out: close the window, dismiss the box.
-  Close(Session, Client);
-  Close(Session, Boxes[0]);
-  EXPECT_EQ(Program->WaitForExit(kExitTimeout), 0) << Program->Stderr();
+  xtest::CloseViaWindowManager(Session, Client);
+  xtest::CloseViaWindowManager(Session, Boxes[0]);
+  EXPECT_EQ(P.Program->WaitForExit(kExitTimeout), 0) << P.Program->Stderr();
 }
 
 // A different error while a box is open is shown as ever, over it.
 TEST_P(ErrorReports, ADifferentErrorIsShownOverTheOpenBox) {
   xtest::XSession Session(Options());
   Display* Dpy = Session.Connection();
-  const std::string Log = RunDirectory(std::string("other-error-") + GetParam().Name) + "/events.log";
-  auto Program = Session.Start({FORM_PROBE_EXE}, {{"FORM_PROBE_LOG", Log}, {"FORM_PROBE_FAIL", "numbered-paint"}});
-  ASSERT_NE(xtest::WaitForWindow(Dpy, kBoxCaption, kBoxTimeout), 0u) << Program->Stderr();
-  const Window Client = WaitForProbe(Session, *Program);
-  ASSERT_NE(Client, 0u);
+  const BoxedProbe P = StartBoxedProbe(Session, "numbered-paint", GetParam().Name);
+  ASSERT_NE(P.Client, 0u);
+  const Window Client = P.Client;
+  const std::string& Log = P.Log;
   ASSERT_NO_FATAL_FAILURE(ExposeWhole(Dpy, Client, Log, 2));
   std::vector<Window> Boxes;
   EXPECT_TRUE(xtest::WaitUntil([&] { return (Boxes = ShownBoxes(Dpy)).size() == 2; }, kBoxTimeout))
@@ -142,11 +151,11 @@ TEST_P(ErrorReports, ADifferentErrorIsShownOverTheOpenBox) {
   // The newer box (the later id of the same client) is the one on top and
   // running; then the first.
   std::sort(Boxes.begin(), Boxes.end());
-  Close(Session, Client);
-  Close(Session, Boxes[1]);
+  xtest::CloseViaWindowManager(Session, Client);
+  xtest::CloseViaWindowManager(Session, Boxes[1]);
   ASSERT_TRUE(xtest::WaitUntil([&] { return ShownBoxes(Dpy).size() == 1; }, kBoxTimeout));
-  Close(Session, Boxes[0]);
-  EXPECT_EQ(Program->WaitForExit(kExitTimeout), 0) << Program->Stderr();
+  xtest::CloseViaWindowManager(Session, Boxes[0]);
+  EXPECT_EQ(P.Program->WaitForExit(kExitTimeout), 0) << P.Program->Stderr();
 }
 
 INSTANTIATE_TEST_SUITE_P(Sessions, ErrorReports,
