@@ -113,49 +113,43 @@ TEST_P(ErrorReports, AWindowTestThatSeesAnUnclaimedXErrorFails) {
   CheckedSession = nullptr;
 }
 
-// A paint that fails the same way each time runs again inside the open
-// box's loop: the error is on the screen already and gets no second box.
-TEST_P(ErrorReports, TheSameErrorIsNotShownOverItsOwnBox) {
-  xtest::XSession Session(Options());
-  Display* Dpy = Session.Connection();
-  const BoxedProbe P = StartBoxedProbe(Session, "every-paint", GetParam().Name);
-  ASSERT_NE(P.Client, 0u);
-  const Window Client = P.Client;
-  const std::string& Log = P.Log;
-  int Paints = CountLines(WaitForQuiet(Log), "paint");
-  for (int Round = 0; Round < 3; ++Round) ASSERT_NO_FATAL_FAILURE(ExposeWhole(Dpy, Client, Log, ++Paints));
-  WaitForQuiet(Log);
-  const std::vector<Window> Boxes = ShownBoxes(Dpy);
-  ASSERT_EQ(Boxes.size(), 1u) << "the same error stacked " << Boxes.size() << " boxes";
+// A box runs the main window's paints. A paint that fails the same way
+// each time is on the screen already and gets no second box however often
+// it runs; a different error is shown as ever, over the open box. Either
+// way the user gets out: the window's close is kept, and the boxes are
+// dismissed, newest (the later id of the same client, on top and running)
+// first.
+struct StackCase {
+  const char* Mode;  // FORM_PROBE_FAIL
+  int Exposes;       // of the main window while the first box is open
+  std::size_t Boxes; // shown then
+};
 
-  // The user can get out: close the window, dismiss the box.
-  xtest::CloseViaWindowManager(Session, Client);
-  xtest::CloseViaWindowManager(Session, Boxes[0]);
-  EXPECT_EQ(P.Program->WaitForExit(kExitTimeout), 0) << P.Program->Stderr();
-}
+TEST_P(ErrorReports, AnErrorWhoseBoxIsOpenIsNotShownAgainOverIt) {
+  const StackCase Cases[] = {{"every-paint", 3, 1}, {"numbered-paint", 1, 2}};
+  for (const StackCase& Case : Cases) {
+    SCOPED_TRACE(Case.Mode);
+    xtest::XSession Session(Options());
+    Display* Dpy = Session.Connection();
+    const BoxedProbe P = StartBoxedProbe(Session, Case.Mode, GetParam().Name);
+    ASSERT_NE(P.Client, 0u);
+    int Paints = CountLines(WaitForQuiet(P.Log), "paint");
+    for (int Round = 0; Round < Case.Exposes; ++Round)
+      ASSERT_NO_FATAL_FAILURE(ExposeWhole(Dpy, P.Client, P.Log, ++Paints));
+    std::vector<Window> Boxes;
+    xtest::WaitUntil([&] { return (Boxes = ShownBoxes(Dpy)).size() >= Case.Boxes; }, kBoxTimeout);
+    WaitForQuiet(P.Log);
+    Boxes = ShownBoxes(Dpy);
+    ASSERT_EQ(Boxes.size(), Case.Boxes) << Boxes.size() << " boxes";
 
-// A different error while a box is open is shown as ever, over it.
-TEST_P(ErrorReports, ADifferentErrorIsShownOverTheOpenBox) {
-  xtest::XSession Session(Options());
-  Display* Dpy = Session.Connection();
-  const BoxedProbe P = StartBoxedProbe(Session, "numbered-paint", GetParam().Name);
-  ASSERT_NE(P.Client, 0u);
-  const Window Client = P.Client;
-  const std::string& Log = P.Log;
-  ASSERT_NO_FATAL_FAILURE(ExposeWhole(Dpy, Client, Log, 2));
-  std::vector<Window> Boxes;
-  EXPECT_TRUE(xtest::WaitUntil([&] { return (Boxes = ShownBoxes(Dpy)).size() == 2; }, kBoxTimeout))
-      << Boxes.size() << " boxes";
-  ASSERT_EQ(Boxes.size(), 2u);
-
-  // The newer box (the later id of the same client) is the one on top and
-  // running; then the first.
-  std::sort(Boxes.begin(), Boxes.end());
-  xtest::CloseViaWindowManager(Session, Client);
-  xtest::CloseViaWindowManager(Session, Boxes[1]);
-  ASSERT_TRUE(xtest::WaitUntil([&] { return ShownBoxes(Dpy).size() == 1; }, kBoxTimeout));
-  xtest::CloseViaWindowManager(Session, Boxes[0]);
-  EXPECT_EQ(P.Program->WaitForExit(kExitTimeout), 0) << P.Program->Stderr();
+    std::sort(Boxes.begin(), Boxes.end());
+    xtest::CloseViaWindowManager(Session, P.Client);
+    for (std::size_t Left = Boxes.size(); Left-- > 0;) {
+      xtest::CloseViaWindowManager(Session, Boxes[Left]);
+      ASSERT_TRUE(xtest::WaitUntil([&] { return ShownBoxes(Dpy).size() == Left; }, kBoxTimeout));
+    }
+    EXPECT_EQ(P.Program->WaitForExit(kExitTimeout), 0) << P.Program->Stderr();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sessions, ErrorReports,
