@@ -125,12 +125,15 @@ TEST_P(DesktopConventions, ALaunchEndsOnceTheMainWindowIsUp) {
   xtest::StartupListener Listener(Session.DisplayName());
   auto Program = Session.Start({QUARVEL_EXE}, {{"DESKTOP_STARTUP_ID", Id}});
   const auto Heard = Listener.Wait(1, kAppearTimeout);
+  // Looked at as soon as the message is in: the window is up by then.
+  bool ShownWhenHeard = false;
+  for (Window W : xtest::FindWindows(Dpy, kMainCaption)) ShownWhenHeard |= xtest::IsShown(Dpy, W);
   const Window Main = xtest::WaitForWindow(Dpy, kMainCaption, kAppearTimeout);
   ASSERT_NE(Main, 0u) << Program->Stderr();
   ASSERT_EQ(Heard.size(), 1u);
   EXPECT_EQ(Heard[0].Type, "remove");
   EXPECT_EQ(Heard[0].Keys, (std::map<std::string, std::string>{{"ID", Id}})) << Heard[0].Text;
-  EXPECT_TRUE(xtest::IsShown(Dpy, Main));
+  EXPECT_TRUE(ShownWhenHeard) << "the launch ended before the window was up";
   EXPECT_EQ(xtest::TextProperty(Dpy, Main, "_NET_STARTUP_ID"), Id);
   // The group leader names the launch as well, as GTK's does.
   const std::vector<long> Leader = xtest::LongProperty(Dpy, Main, "WM_CLIENT_LEADER");

@@ -480,13 +480,16 @@ TEST_P(ErrorBox, EndsTheLaunchThatStartedIt) {
   const std::string Id = "errorbox \"test\" \\1_TIME0";
   xtest::StartupListener Listener(Session.DisplayName());
   BoxRun Run(Session, "Launched", PaintError, {}, {{"DESKTOP_STARTUP_ID", Id}});
+  const auto Heard = Listener.Wait(1, Patience);
+  // Looked at as soon as the message is in: the box is up by then.
+  bool ShownWhenHeard = false;
+  for (Window W : xtest::FindWindows(Run.Dpy(), "Launched")) ShownWhenHeard |= xtest::IsShown(Run.Dpy(), W);
   ASSERT_NO_FATAL_FAILURE(Run.Open());
   EXPECT_EQ(xtest::TextProperty(Run.Dpy(), Run.Box, "_NET_STARTUP_ID"), Id);
-  const auto Heard = Listener.Wait(1, Patience);
   ASSERT_EQ(Heard.size(), 1u);
   EXPECT_EQ(Heard[0].Type, "remove") << Heard[0].Text;
   EXPECT_EQ(Heard[0].Keys, (std::map<std::string, std::string>{{"ID", Id}})) << Heard[0].Text;
-  EXPECT_TRUE(xtest::IsShown(Run.Dpy(), Run.Box)) << "heard before the box was up";
+  EXPECT_TRUE(ShownWhenHeard) << "the launch ended before the box was up";
   EXPECT_EQ(Listener.Stray(), 0);
   ASSERT_NO_FATAL_FAILURE(Run.WaitForFocus());
   ASSERT_NO_FATAL_FAILURE(Tool(Session, {"xdotool", "key", "Return"}));
