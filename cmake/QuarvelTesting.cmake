@@ -29,7 +29,9 @@ target_precompile_headers(quarvel_gtest_pch PRIVATE <gtest/gtest.h>)
 # One GoogleTest executable run as one ctest test. It is also built by the
 # target tests_<label> of each of its labels, so a tree that runs only some
 # labels (the sanitizer tree of scripts/test) builds only what they need;
-# what a test runs besides itself comes with its own dependencies.
+# what a test runs besides itself comes with its own dependencies. A
+# "window" test also gets the check every program it starts on a session
+# must pass (no X error left unhandled; harness/window_test_checks.cpp).
 #
 # A test's own sources are compiled without optimisation: they are the
 # oracle, not the code under test (the libraries they link keep the build's
@@ -43,6 +45,9 @@ function(quarvel_add_gtest target)
   target_compile_options(${target} PRIVATE -O0 -U_FORTIFY_SOURCE -Winvalid-pch)
   target_precompile_headers(${target} REUSE_FROM quarvel_gtest_pch)
   target_link_libraries(${target} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  if("window" IN_LIST T_LABELS)
+    target_link_libraries(${target} PRIVATE window_test_checks)
+  endif()
   quarvel_add_test(NAME ${target} COMMAND ${target} LABELS ${T_LABELS} TIMEOUT ${T_TIMEOUT})
   foreach(label ${T_LABELS})
     if(NOT TARGET tests_${label})

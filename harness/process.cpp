@@ -52,7 +52,8 @@ Process::Options WithEnv(const Process::EnvChanges& Env, int InheritFd) {
 Process::Process(const std::vector<std::string>& Argv, const EnvChanges& Env, int InheritFd)
     : Process(Argv, WithEnv(Env, InheritFd)) {}
 
-Process::Process(const std::vector<std::string>& Argv, const Options& Settings) {
+Process::Process(const std::vector<std::string>& Argv, const Options& Settings)
+    : CheckStderr_(Settings.CheckStderr) {
   if (Argv.empty()) throw std::runtime_error("Process: empty command");
 
   std::vector<std::string> EnvStrings;
@@ -132,7 +133,10 @@ Process::Process(const std::vector<std::string>& Argv, const Options& Settings) 
   }
 }
 
-Process::~Process() { Kill(); }
+Process::~Process() {
+  Kill();
+  if (CheckStderr_ && Captures_) CheckStderr_(Stderr());
+}
 
 std::optional<int> Process::WaitForExit(Milliseconds Timeout) {
   const auto Deadline = Clock::now() + Timeout;

@@ -13,6 +13,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,13 +46,18 @@ class Process {
     // Standard input and error closed, as "<&-" and "2>&-" in a shell.
     bool StdinClosed = false;
     bool StderrClosed = false;
+    // Given what the process wrote on its standard error (when captured)
+    // once it has ended, as the Process is destroyed.
+    std::function<void(const std::string& Stderr)> CheckStderr;
   };
 
   // Starts Argv[0] (a path, or a name looked up in PATH). Throws
   // std::runtime_error when it cannot be started at all.
   Process(const std::vector<std::string>& Argv, const EnvChanges& Env = {}, int InheritFd = -1);
   Process(const std::vector<std::string>& Argv, const Options& Settings);
-  ~Process();  // ends the process (SIGTERM, then SIGKILL) if still running
+  // Ends the process (SIGTERM, then SIGKILL) if still running, then runs
+  // the CheckStderr given.
+  ~Process();
   Process(const Process&) = delete;
   Process& operator=(const Process&) = delete;
 
@@ -73,6 +79,7 @@ class Process {
  private:
   pid_t Pid_ = -1;
   std::optional<int> Status_;
+  std::function<void(const std::string&)> CheckStderr_;
   std::unique_ptr<ScratchDirectory> Captures_;  // stdout/stderr, unless logged
 };
 

@@ -223,11 +223,15 @@ void XSession::StartWindowManager(const std::string& Name) {
 
   std::vector<std::string> Argv = Command->Argv;
   std::replace(Argv.begin(), Argv.end(), std::string("{config}"), Config);
-  WindowManager_ = Start(Argv, {{"HOME", Home_->Path()},
-                                {"XDG_CONFIG_HOME", Home_->Path() + "/config"},
-                                {"XDG_CACHE_HOME", Home_->Path() + "/cache"},
-                                {"XDG_DATA_HOME", Home_->Path() + "/data"},
-                                {"DBUS_SESSION_BUS_ADDRESS", Address}});
+  harness::Process::Options Settings;
+  Settings.Env = {{"HOME", Home_->Path()},
+                  {"XDG_CONFIG_HOME", Home_->Path() + "/config"},
+                  {"XDG_CACHE_HOME", Home_->Path() + "/cache"},
+                  {"XDG_DATA_HOME", Home_->Path() + "/data"},
+                  {"DBUS_SESSION_BUS_ADDRESS", Address}};
+  // The manager is not a program under test: what it says is its own.
+  Settings.CheckStderr = [](const std::string&) {};
+  WindowManager_ = StartWith(Argv, std::move(Settings));
   const bool Ready = WaitUntil([&] { return RedirectHeld(Dpy_) || !WindowManager_->Running(); },
                                Milliseconds(20000)) &&
                      WindowManager_->Running() && ManagesAWindow(Dpy_, Milliseconds(20000));
@@ -249,9 +253,32 @@ std::unique_ptr<harness::Process> XSession::Start(const std::vector<std::string>
   return StartWith(Argv, std::move(Settings));
 }
 
+StderrCheck& ProgramStderrCheck() {
+  static StderrCheck Check;
+  return Check;
+}
+
+void SetProgramStderrCheck(StderrCheck Check) { ProgramStderrCheck() = std::move(Check); }
+
+std::vector<std::string> UnclaimedXErrorLines(const std::string& Stderr) {
+  std::vector<std::string> Found;
+  std::istringstream In(Stderr);
+  for (std::string Line; std::getline(In, Line);) {
+    const std::size_t At = Line.find(": X error: ");
+    if (At != std::string::npos && At > 0 && Line.find(" (request ", At) != std::string::npos &&
+        Line.find(", error ", At) != std::string::npos)
+      Found.push_back(Line);
+  }
+  return Found;
+}
+
 std::unique_ptr<harness::Process> XSession::StartWith(const std::vector<std::string>& Argv,
                                                       harness::Process::Options Settings) const {
   Settings.Env.insert(Settings.Env.begin(), {"DISPLAY", DisplayName_});
+  if (!Settings.CheckStderr && ProgramStderrCheck()) {
+    const std::string Program = Argv.empty() ? "" : Argv[0];
+    Settings.CheckStderr = [Program](const std::string& Stderr) { ProgramStderrCheck()(Program, Stderr); };
+  }
   return std::make_unique<harness::Process>(Argv, Settings);
 }
 

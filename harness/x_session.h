@@ -47,6 +47,16 @@ struct SessionOptions {
 // xfwm4 (compositor off) and i3 (tiling).
 const std::vector<std::string>& WindowManagers();
 
+// What every program a session starts is checked for once it has ended:
+// Check is given the program's name and what it wrote on stderr. None at
+// first; the window tests set one (window_test_checks).
+using StderrCheck = std::function<void(const std::string& Program, const std::string& Stderr)>;
+void SetProgramStderrCheck(StderrCheck Check);
+
+// The lines of Stderr in which the platform reports an X error that no part
+// of it took ("NAME: X error: TEXT (request ..., error N, ...)").
+std::vector<std::string> UnclaimedXErrorLines(const std::string& Stderr);
+
 class XSession {
  public:
   // Starts Xvfb -nolisten tcp on a display number the server picks itself
@@ -69,7 +79,8 @@ class XSession {
   // The window manager's name as SessionOptions gave it; "" without one.
   const std::string& WindowManagerName() const { return WindowManagerName_; }
 
-  // Starts a program on this display (DISPLAY set, plus Env).
+  // Starts a program on this display (DISPLAY set, plus Env), its stderr
+  // checked as SetProgramStderrCheck says.
   std::unique_ptr<harness::Process> Start(const std::vector<std::string>& Argv,
                                  harness::Process::EnvChanges Env = {}) const;
   // The same with every setting of Process (its environment, closed streams).

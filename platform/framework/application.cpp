@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -21,6 +22,7 @@
 #include "platform/framework/exception.h"
 #include "platform/text/escape.h"
 #include "platform/x11/display.h"
+#include "platform/x11/identity.h"
 #include "platform/x11/window.h"
 
 namespace {
@@ -61,6 +63,9 @@ void TApplication::Initialize() {
 void TApplication::AddForm(TForm* Form) {
   Forms_.push_back(Form);
   Form->SetOwner(this);
+  // The main form names the program to the desktop; the error box, raised
+  // by OnCreate already, shows the same name and icon.
+  if (MainForm_ == nullptr) SetProgramIdentity({Form->WindowInstance, Form->WindowClass, Form->Icon});
   Guarded([Form] { Form->DoCreate(); });
   if (MainForm_ == nullptr) MainForm_ = Form;
 }
@@ -133,6 +138,10 @@ void TApplication::Guarded(const std::function<void()>& Action) {
 
 void TApplication::HandleException(const std::exception& Error) {
   const std::string Message = WithFullStop(Error.what());
+  // A box runs the other windows' paints: a paint that fails each time
+  // would stack the same box over itself until the user could not get out.
+  // The error is on the screen already.
+  if (std::find(OpenBoxes_.begin(), OpenBoxes_.end(), Message) != OpenBoxes_.end()) return;
   Display* Dpy = ApplicationDisplay();
   if (Dpy == nullptr) {
     std::fprintf(stderr, "%s%s%s\n", Escaped(Title_).c_str(), Title_.empty() ? "" : ": ", Escaped(Message).c_str());
@@ -144,14 +153,15 @@ void TApplication::HandleException(const std::exception& Error) {
                            ? MainForm_->Handle()->Id
                            : ApplicationLeader();
   ++ModalLevel_;
+  OpenBoxes_.push_back(Message);
   try {
-    ShowErrorBox(Dpy, Owner, ApplicationLeader(), Title_, Message,
-                 [this](XEvent& Event) { DispatchEvent(Event); });
+    ShowErrorBox(Dpy, Owner, Title_, Message, [this](XEvent& Event) { DispatchEvent(Event); });
   } catch (const std::exception& BoxError) {
     // The report must not become a second failure; stderr is all that is left.
     std::fprintf(stderr, "%s: %s (%s)\n", Escaped(Title_).c_str(), Escaped(Message).c_str(),
                  Escaped(BoxError.what()).c_str());
   }
+  OpenBoxes_.pop_back();
   --ModalLevel_;
   // A close that came while the box was open: the user asked to end the
   // program, and a box raised again at every paint must not keep it alive.

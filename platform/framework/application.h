@@ -28,7 +28,8 @@ class TApplication : public TFormOwner {
 
   // Constructs the form, assigns it to Reference, then fires its OnCreate; an
   // exception escaping OnCreate is reported by HandleException and creation
-  // goes on. The first form created becomes the main form.
+  // goes on. The first form created becomes the main form, and its window
+  // class and icon are the program's for every window (the error box too).
   template <class FormClass>
   void CreateForm(FormClass*& Reference) {
     Reference = new FormClass();
@@ -39,7 +40,8 @@ class TApplication : public TFormOwner {
   // it, fires its OnDestroy and destroys it. Returns when all that is done.
   void Run();
 
-  // The default error report: the error box with the message.
+  // The default error report: the error box with the message. An error
+  // whose message a box still open shows already is not shown again.
   void HandleException(const std::exception& Error);
 
   // The executable's file name, cut and cased by the title rule.
@@ -72,6 +74,7 @@ class TApplication : public TFormOwner {
   bool Terminated_ = false;
   bool TerminateAfterBox_ = false;  // a close came while a box was open
   int ModalLevel_ = 0;              // error boxes open
+  std::vector<std::string> OpenBoxes_;  // their messages, innermost last
 };
 
 extern TApplication* Application;

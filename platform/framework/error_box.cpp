@@ -10,6 +10,7 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
@@ -19,12 +20,18 @@
 #include "platform/framework/error_box_font.h"
 #include "platform/framework/stop_icon.h"
 #include "platform/x11/errors.h"
+#include "platform/x11/identity.h"
+#include "platform/x11/monitors.h"
 #include "platform/x11/placement.h"
 #include "platform/x11/properties.h"
+#include "platform/x11/screen_dpi.h"
+#include "platform/x11/startup_notification.h"
 
 namespace {
 
 constexpr const char* ButtonText = "OK";
+// The text's size at 96 dpi, in pixels.
+constexpr int FontPixels = 12;
 
 // The classic desktop's dialog colours, 0xRRGGBB.
 constexpr std::uint32_t BoxFace = 0xF0F0F0;  // the form's clBtnFace
@@ -83,45 +90,48 @@ class TColours {
   std::vector<unsigned long> Allocated_;
 };
 
-// The metrics for this screen: long lines wrap well inside it, and the box
-// never grows past its height.
-TErrorBoxMetrics MetricsFor(Display* Dpy, int Screen) {
-  TErrorBoxMetrics Metrics;
+// The metrics for this screen at the desktop's scale: long lines wrap well
+// inside it, and the box never grows past its height.
+TErrorBoxMetrics MetricsFor(Display* Dpy, int Screen, double Scale) {
+  TErrorBoxMetrics Metrics = ScaledErrorBoxMetrics(Scale);
   const int ScreenWidth = DisplayWidth(Dpy, Screen);
   const int ScreenHeight = DisplayHeight(Dpy, Screen);
   const int Around = 2 * Metrics.Margin + Metrics.IconSize + Metrics.IconTextGap;
   Metrics.MaxTextWidth = std::clamp(ScreenWidth * 5 / 8 - Around, 100, Metrics.MaxTextWidth);
   // Room for a title bar and frame.
-  Metrics.MaxBoxHeight = std::max(ScreenHeight - 48, 120);
+  Metrics.MaxBoxHeight = std::max(ScreenHeight - static_cast<int>(48 * Scale), 120);
   return Metrics;
 }
 
-TErrorBoxLayout LayoutWith(const TBoxFont& Font, Display* Dpy, int Screen,
+TErrorBoxLayout LayoutWith(const TBoxFont& Font, Display* Dpy, int Screen, double Scale,
                            const std::string& Message) {
   return LayOutErrorBox(
       Message, [&](std::string_view Text) { return Font.Measure(Text); }, Font.LineHeight(),
-      MetricsFor(Dpy, Screen));
+      MetricsFor(Dpy, Screen, Scale));
 }
+
+int Scaled(int Pixels, double Scale) { return std::max(1, static_cast<int>(std::lround(Pixels * Scale))); }
 
 // ---------------------------------------------------------------------------
 
 class TErrorBox {
  public:
-  TErrorBox(Display* Dpy, Window Owner, Window Leader, const std::string& Caption,
-            const std::string& Message)
+  TErrorBox(Display* Dpy, Window Owner, const std::string& Caption, const std::string& Message)
       : Dpy_(Dpy),
         Screen_(DefaultScreen(Dpy)),
         Vis_(DefaultVisual(Dpy, Screen_)),
         Cmap_(DefaultColormap(Dpy, Screen_)),
         Depth_(DefaultDepth(Dpy, Screen_)),
         Owner_(Owner),
-        Leader_(Leader),
+        Scale_(ScaleForDpi(ScreenDpi(Dpy))),
         Colours_(Dpy, Vis_, Cmap_),
-        Font_(Dpy, Screen_),
-        Layout_(LayoutWith(Font_, Dpy, Screen_, Message)),
-        Placement_(Dpy, {true, 0, 0, Layout_.Width, Layout_.Height}),
+        Font_(Dpy, Screen_, Scaled(FontPixels, Scale_)),
+        Layout_(LayoutWith(Font_, Dpy, Screen_, Scale_, Message)),
+        // On the monitor of the window it belongs to, not across a seam.
+        Placement_(Dpy, {true, 0, 0, Layout_.Width, Layout_.Height, MonitorOfWindow(Dpy, Owner)}),
         WmProtocols_(AtomNamed(Dpy, "WM_PROTOCOLS")),
-        WmDeleteWindow_(AtomNamed(Dpy, "WM_DELETE_WINDOW")) {
+        WmDeleteWindow_(AtomNamed(Dpy, "WM_DELETE_WINDOW")),
+        Timestamp_(AtomNamed(Dpy, "_QUARVEL_TIMESTAMP")) {
     TOwnRequests Own(Dpy_);
     CreateWindow(Caption);
     CreatePicture();
@@ -213,8 +223,9 @@ class TErrorBox {
                             CWBackPixel | CWBorderPixel | CWColormap | CWEventMask, &Attributes);
 
     SetTitle(Dpy_, Window_, Caption);
-    SetWMHints(Dpy_, Window_, Leader_);
-    SetClassHint(Dpy_, Window_, "error_box", "ErrorBox");
+    // The program's own: the box is one of its windows, not an application
+    // of its own.
+    SetWindowIdentity(Dpy_, Window_, ProgramIdentity());
     Atom Protocols[] = {WmDeleteWindow_};
     XSetWMProtocols(Dpy_, Window_, Protocols, 1);
     // Title and close only: no maximise, minimise or resize handles.
@@ -302,20 +313,23 @@ class TErrorBox {
     // The only button is the default one and always has the focus: a blue
     // frame marks it, doubled with a dotted focus line while the box has the
     // keyboard.
+    const int Line = Scaled(1, Scale_);
     if (Pressed) {
-      FrameRect(PressedBorder, B, 1);
+      FrameRect(PressedBorder, B, Line);
     } else if (HasFocus_) {
-      FrameRect(FocusBorder, B, 2);
+      FrameRect(FocusBorder, B, 2 * Line);
     } else {
-      FrameRect(FocusBorder, B, 1);
+      FrameRect(FocusBorder, B, Line);
     }
     if (HasFocus_) {
       XSetForeground(Dpy_, Gc_, Colours_.Pixel(TextColour));
       XSetLineAttributes(Dpy_, Gc_, 1, LineOnOffDash, CapButt, JoinMiter);
       const char Dots[] = {1, 1};
       XSetDashes(Dpy_, Gc_, 0, Dots, 2);
-      XDrawRectangle(Dpy_, Picture_, Gc_, B.X + 4, B.Y + 4, static_cast<unsigned>(B.Width - 9),
-                     static_cast<unsigned>(B.Height - 9));
+      const int Inset = Scaled(4, Scale_);
+      XDrawRectangle(Dpy_, Picture_, Gc_, B.X + Inset, B.Y + Inset,
+                     static_cast<unsigned>(B.Width - 2 * Inset - 1),
+                     static_cast<unsigned>(B.Height - 2 * Inset - 1));
       XSetLineAttributes(Dpy_, Gc_, 1, LineSolid, CapButt, JoinMiter);
     }
     const int TextX = B.X + (B.Width - Font_.Measure(ButtonText)) / 2;
@@ -335,11 +349,35 @@ class TErrorBox {
     Show(0, 0, Layout_.Width, Layout_.Height);
   }
 
+  // Where a manager runs, focus is its to give: the box asks for activation
+  // as an application (source 1) with a server time from just after it was
+  // mapped, which the manager's focus-stealing rules can weigh; taking the
+  // focus itself, at CurrentTime, would race them. The time comes from a
+  // change to a property of the box (a map event carries none). Without a
+  // manager no one else gives focus, so the box takes it.
   void TakeFocus() {
+    if (WindowManagerRuns(Dpy_)) {
+      XChangeProperty(Dpy_, Window_, Timestamp_, XA_STRING, 8, PropModeAppend, nullptr, 0);
+      return;
+    }
     XWindowAttributes Attributes{};
     if (XGetWindowAttributes(Dpy_, Window_, &Attributes) && Attributes.map_state == IsViewable) {
       XSetInputFocus(Dpy_, Window_, RevertToParent, CurrentTime);
     }
+  }
+
+  void AskForActivation(Time When) {
+    XEvent Message{};
+    Message.xclient.type = ClientMessage;
+    Message.xclient.window = Window_;
+    Message.xclient.message_type = AtomNamed(Dpy_, "_NET_ACTIVE_WINDOW");
+    Message.xclient.format = 32;
+    Message.xclient.data.l[0] = 1;  // from an application
+    Message.xclient.data.l[1] = static_cast<long>(When);
+    Message.xclient.data.l[2] = static_cast<long>(PreviousFocus_ > PointerRoot ? PreviousFocus_ : None);
+    XSendEvent(Dpy_, RootWindow(Dpy_, Screen_), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &Message);
+    XFlush(Dpy_);
   }
 
   // Gives the keyboard back to the owner if it had it when the box opened.
@@ -357,7 +395,11 @@ class TErrorBox {
         Show(Event.xexpose.x, Event.xexpose.y, Event.xexpose.width, Event.xexpose.height);
         break;
       case MapNotify:
+        CompleteStartup(Dpy_);
         TakeFocus();
+        break;
+      case PropertyNotify:
+        if (Event.xproperty.atom == Timestamp_) AskForActivation(Event.xproperty.time);
         break;
       case FocusIn:
       case FocusOut:
@@ -433,13 +475,14 @@ class TErrorBox {
   Colormap Cmap_;
   int Depth_;
   Window Owner_;
-  Window Leader_;
+  double Scale_;  // of the 96 dpi drawing
   TColours Colours_;
   TBoxFont Font_;
   TErrorBoxLayout Layout_;
   TPlacement Placement_;
   Atom WmProtocols_;
   Atom WmDeleteWindow_;
+  Atom Timestamp_;  // a property of the box changed only for its timestamp
 
   Window Window_ = None;
   Pixmap Picture_ = None;
@@ -460,15 +503,16 @@ class TErrorBox {
 
 }  // namespace
 
-void ShowErrorBox(Display* Dpy, Window Owner, Window Leader, const std::string& Caption,
+void ShowErrorBox(Display* Dpy, Window Owner, const std::string& Caption,
                   const std::string& Message, const std::function<void(XEvent&)>& DispatchOther) {
   if (!Dpy) return;
-  TErrorBox Box(Dpy, Owner, Leader, Caption, Message);
+  TErrorBox Box(Dpy, Owner, Caption, Message);
   Box.Run(DispatchOther);
 }
 
 TErrorBoxLayout ErrorBoxLayoutOn(Display* Dpy, const std::string& Message) {
   const int Screen = DefaultScreen(Dpy);
-  const TBoxFont Font(Dpy, Screen);
-  return LayoutWith(Font, Dpy, Screen, Message);
+  const double Scale = ScaleForDpi(ScreenDpi(Dpy));
+  const TBoxFont Font(Dpy, Screen, Scaled(FontPixels, Scale));
+  return LayoutWith(Font, Dpy, Screen, Scale, Message);
 }

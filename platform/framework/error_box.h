@@ -3,7 +3,8 @@
 // dismisses it (Return, Space, Escape, a click on OK, or the window
 // manager's close).
 //
-// Needs from the caller: an open Display, the final text of the message (the
+// Needs from the caller: the application's Display (display.h), opened
+// before by OpenApplicationDisplay, the final text of the message (the
 // full-stop rule already applied) and a way to hand on the events of the
 // program's other windows. Works with or without a window manager and grabs
 // nothing. Does not: apply any text rule of the application object, or let
@@ -18,18 +19,20 @@
 #include "platform/framework/error_box_layout.h"
 
 // Shows the modal error report and returns when the user has dismissed it.
-// The box is centred on the screen by its outer frame, of fixed size, a
-// modal dialog transient for Owner (none when None) in Leader's group (none
-// when None). DispatchOther is called for every event of another window
-// while the box is open, so those repaint and their close requests reach
-// the program, which keeps them; the box drops their keyboard and mouse
-// input itself (does not pass it on).
+// The box, of fixed size, is centred by its outer frame on the monitor that
+// holds Owner (on the one under the pointer when Owner is None or off every
+// monitor); a modal dialog transient for Owner (none when None), one of the
+// program's windows by its identity (ProgramIdentity) and group. Its text,
+// metrics and icon follow the desktop's Xft.dpi. DispatchOther is called
+// for every event of another window while the box is open, so those repaint
+// and their close requests reach the program, which keeps them; the box
+// drops their keyboard and mouse input itself (does not pass it on).
 // DispatchOther should catch what its handlers raise: an exception passing
 // out of it closes the box and leaves ShowErrorBox.
-void ShowErrorBox(Display* Dpy, Window Owner, Window Leader, const std::string& Caption,
+void ShowErrorBox(Display* Dpy, Window Owner, const std::string& Caption,
                   const std::string& Message, const std::function<void(XEvent&)>& DispatchOther);
 
 // The layout ShowErrorBox gives this message on this display's default
-// screen, with the same font; the positions are in the box's own
+// screen, with the same font and scale; the positions are in the box's own
 // coordinates. For tools and tests that need to know where the button is.
 TErrorBoxLayout ErrorBoxLayoutOn(Display* Dpy, const std::string& Message);

@@ -7,15 +7,18 @@
 
 namespace {
 
-// Pixel sizes rather than points: the box should look the same whatever DPI
-// the server claims.
-constexpr const char* BoxFontName = "sans-serif:pixelsize=12";
+// Pixel sizes rather than points: the box scales with the desktop's Xft.dpi,
+// not with the physical size the server claims for its screen.
+constexpr const char* BoxFontFamily = "sans-serif";
 constexpr const char* FallbackFontName = "fixed";
 
 }  // namespace
 
-TBoxFont::TBoxFont(Display* Dpy, int Screen) : Dpy_(Dpy) {
-  if (DefaultVisual(Dpy, Screen)->c_class == TrueColor) Xft_ = XftFontOpenName(Dpy, Screen, BoxFontName);
+TBoxFont::TBoxFont(Display* Dpy, int Screen, int PixelSize) : Dpy_(Dpy) {
+  if (DefaultVisual(Dpy, Screen)->c_class == TrueColor) {
+    const std::string Name = std::string(BoxFontFamily) + ":pixelsize=" + std::to_string(PixelSize);
+    Xft_ = XftFontOpenName(Dpy, Screen, Name.c_str());
+  }
   if (!Xft_) Core_ = XLoadQueryFont(Dpy, FallbackFontName);
 }
 

@@ -1,5 +1,5 @@
-// The error box's font: Xft (antialiased, fontconfig's sans font at a fixed
-// pixel size) on a TrueColor screen when it can open one, else the core
+// The error box's font: Xft (antialiased, fontconfig's sans font at a pixel
+// size the box gives for the desktop's resolution) on a TrueColor screen when it can open one, else the core
 // "fixed" font, which draws Latin-1 (a character past it shows as "?").
 // Xft draws through XRender, which on an indexed or DirectColor visual
 // fills whole glyph boxes or smears colours: the core font reads on every
@@ -16,7 +16,8 @@
 
 class TBoxFont {
  public:
-  TBoxFont(Display* Dpy, int Screen);
+  // The font's size in pixels (the core font has one size only).
+  TBoxFont(Display* Dpy, int Screen, int PixelSize);
   ~TBoxFont();
   TBoxFont(const TBoxFont&) = delete;
   TBoxFont& operator=(const TBoxFont&) = delete;

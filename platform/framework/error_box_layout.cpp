@@ -2,6 +2,7 @@
 #include "platform/framework/error_box_layout.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 #include "platform/text/utf8.h"
@@ -75,6 +76,16 @@ std::vector<std::string> WrapLine(std::string_view Line, int MaxWidth,
     if (Next >= Line.size()) return Pieces;
     Begin = Next;
   }
+}
+
+TErrorBoxMetrics ScaledErrorBoxMetrics(double Scale) {
+  TErrorBoxMetrics Metrics;
+  const auto Scaled = [Scale](int& Value) { Value = static_cast<int>(std::lround(Value * Scale)); };
+  for (int* Value : {&Metrics.Margin, &Metrics.IconSize, &Metrics.IconTextGap, &Metrics.MaxTextWidth,
+                     &Metrics.ButtonWidth, &Metrics.ButtonHeight, &Metrics.BottomMargin,
+                     &Metrics.MinBoxWidth})
+    Scaled(*Value);
+  return Metrics;
 }
 
 TErrorBoxLayout LayOutErrorBox(std::string_view Message, const TTextMeasure& Measure,

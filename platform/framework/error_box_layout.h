@@ -42,6 +42,10 @@ struct TErrorBoxMetrics {
   int MaxBoxHeight = 32767; // lines that would push the box past this are left out
 };
 
+// The proportions for a desktop drawn Scale times larger than at 96 dots per
+// inch: each rounded to whole pixels, MaxBoxHeight left as it is.
+TErrorBoxMetrics ScaledErrorBoxMetrics(double Scale);
+
 struct TErrorBoxLayout {
   std::vector<std::string> Lines;  // what is drawn, one entry per text line
   int LineHeight = 0;

@@ -1,6 +1,8 @@
 // The display connection as one module-level pointer: the program has one.
 #include "platform/x11/display.h"
 
+#include <X11/XKBlib.h>
+
 #include <errno.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 #include "platform/text/escape.h"
 #include "platform/x11/errors.h"
 #include "platform/x11/properties.h"
+#include "platform/x11/startup_notification.h"
 
 namespace {
 
@@ -24,6 +27,8 @@ Window CreateLeader(Display* Dpy) {
   const Window W = XCreateSimpleWindow(Dpy, DefaultRootWindow(Dpy), -10, -10, 1, 1, 0, 0, 0);
   if (Errors.Take() != 0) return None;
   SetWMHints(Dpy, W, W);
+  // Where launchers and managers look for the launch a group belongs to.
+  SetStartupId(Dpy, W);
   return W;
 }
 
@@ -52,6 +57,8 @@ Display* OpenApplicationDisplay() {
     // default handler, which ends the process.
     InstallXErrorHandler();
     XSetIOErrorHandler(LostConnection);
+    // Ours alone: a program we start is not part of our launch.
+    TakeStartupId();
     Connection = XOpenDisplay(nullptr);
     // Xlib takes any screen number DISPLAY names (":0.7", ":0.-1") and only
     // the first look at that screen's visual or root finds nothing there.
@@ -60,7 +67,12 @@ Display* OpenApplicationDisplay() {
       XCloseDisplay(Connection);
       Connection = nullptr;
     }
-    if (Connection != nullptr) Leader = CreateLeader(Connection);
+    if (Connection != nullptr) {
+      // A held key repeats as presses alone, not as release and press
+      // pairs, so that a key acting on its release acts once.
+      XkbSetDetectableAutoRepeat(Connection, True, nullptr);
+      Leader = CreateLeader(Connection);
+    }
   }
   return Connection;
 }

@@ -14,7 +14,9 @@
 // Connects to $DISPLAY with the X error handler installed; nullptr when no
 // connection can be made. A second call returns the open connection. Should
 // the server go away later, the program says so on stderr in one line and
-// ends at once with status 1.
+// ends at once with status 1. Takes the launcher's startup id from the
+// environment first (startup_notification.h), and turns on detectable
+// autorepeat, so that a held key comes as presses without releases.
 Display* OpenApplicationDisplay();
 
 // The open connection; nullptr before.

@@ -3,6 +3,12 @@
 // scope that issued it.
 #include "platform/x11/errors.h"
 
+#include <errno.h>
+
+#include <cstdio>
+#include <set>
+#include <utility>
+
 namespace {
 
 XErrorHandler Previous = nullptr;  // a program's own handler from before ours
@@ -15,6 +21,24 @@ void AwaitAnswers(Display* Dpy) {
   if (NextRequest(Dpy) - 1 > LastKnownRequestProcessed(Dpy)) XSync(Dpy, False);
 }
 
+// An error no one asked about is a fault of ours, but not one to end the
+// program for: it is said on stderr, each kind once, so that a repeating
+// one does not flood the log.
+void ReportUnclaimed(Display* Dpy, const XErrorEvent& Event) {
+  static std::set<std::pair<int, int>> Reported;
+  if (!Reported.insert({Event.request_code, Event.error_code}).second) return;
+  char Text[160] = {};
+  XGetErrorText(Dpy, Event.error_code, Text, sizeof Text);
+  char Code[16];
+  std::snprintf(Code, sizeof Code, "%d", Event.request_code);
+  char Request[80] = {};
+  XGetErrorDatabaseText(Dpy, "XRequest", Code, "", Request, sizeof Request);
+  std::fprintf(stderr, "%s: X error: %s (request %s%s%d.%d, error %d, resource 0x%lx)\n",
+               program_invocation_short_name, Text, Request, *Request != '\0' ? " " : "",
+               Event.request_code, Event.minor_code, Event.error_code, Event.resourceid);
+  std::fflush(stderr);
+}
+
 }  // namespace
 
 int HandleXError(Display* Dpy, XErrorEvent* Event) {
@@ -23,7 +47,9 @@ int HandleXError(Display* Dpy, XErrorEvent* Event) {
     if (Scope->Error_ == 0) Scope->Error_ = Event->error_code;
     return 0;
   }
-  return Previous != nullptr ? Previous(Dpy, Event) : 0;
+  if (Previous != nullptr) return Previous(Dpy, Event);
+  ReportUnclaimed(Dpy, *Event);
+  return 0;
 }
 
 void InstallXErrorHandler() {

@@ -3,8 +3,8 @@
 // each error to the scopes whose requests caused it, so a failed request is a
 // failure of the call that made it, not a crash.
 //
-// Needs from the caller: one thread. Does not: report errors anywhere; a
-// caller that cares opens a scope round its requests and asks it.
+// Needs from the caller: one thread. Does not: report the errors a scope
+// takes; a caller that cares opens a scope round its requests and asks it.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -12,7 +12,9 @@
 // Installs the handler (once per process; later calls do nothing). An error
 // that no open scope claims goes to the handler that was installed before,
 // unless that was Xlib's default, which would end the process: then it is
-// dropped.
+// said on stderr in one line, "PROGRAM: X error: TEXT (request ...)" with
+// Xlib's words for it, once for each request and error code, and the
+// program goes on.
 void InstallXErrorHandler();
 
 // Claims every request issued on Dpy while it is open. Scopes nest: an

@@ -51,6 +51,10 @@ Window TopLevelOf(Display* Dpy, Window W) {
 
 }  // namespace
 
+bool OuterFrameOf(Display* Dpy, Window W, TRootRect& Frame) {
+  return RootRectOf(Dpy, TopLevelOf(Dpy, W), Frame);
+}
+
 TPlacement::TPlacement(Display* Dpy, const TPlacementGoal& Goal)
     : Dpy_(Dpy),
       Goal_(Goal),
@@ -64,14 +68,17 @@ TRootRect TPlacement::ClientFor(const TFrameExtents& Frame) const {
     return {Goal_.X + Frame.Left, Goal_.Y + Frame.Top,
             std::max(1, Goal_.Width - Frame.Left - Frame.Right),
             std::max(1, Goal_.Height - Frame.Top - Frame.Bottom)};
-  const int Screen = DefaultScreen(Dpy_);
-  const int ScreenWidth = DisplayWidth(Dpy_, Screen), ScreenHeight = DisplayHeight(Dpy_, Screen);
+  TRootRect Area = Goal_.Area;
+  if (Area.Width <= 0 || Area.Height <= 0) {
+    const int Screen = DefaultScreen(Dpy_);
+    Area = {0, 0, DisplayWidth(Dpy_, Screen), DisplayHeight(Dpy_, Screen)};
+  }
   const int OuterWidth = Goal_.Width + Frame.Left + Frame.Right;
   const int OuterHeight = Goal_.Height + Frame.Top + Frame.Bottom;
-  // Centred, and on the screen even when it is the larger.
-  const int X = std::clamp((ScreenWidth - OuterWidth) / 2, 0, std::max(0, ScreenWidth - OuterWidth));
-  const int Y = std::clamp((ScreenHeight - OuterHeight) / 2, 0, std::max(0, ScreenHeight - OuterHeight));
-  return {X + Frame.Left, Y + Frame.Top, Goal_.Width, Goal_.Height};
+  // Centred, and inside the area even when it is the larger.
+  const int X = std::clamp((Area.Width - OuterWidth) / 2, 0, std::max(0, Area.Width - OuterWidth));
+  const int Y = std::clamp((Area.Height - OuterHeight) / 2, 0, std::max(0, Area.Height - OuterHeight));
+  return {Area.X + X + Frame.Left, Area.Y + Y + Frame.Top, Goal_.Width, Goal_.Height};
 }
 
 TRootRect TPlacement::CreateAt() const {
@@ -81,7 +88,7 @@ TRootRect TPlacement::CreateAt() const {
 
 void TPlacement::SetHints(const TRootRect& Client, const TFrameExtents& Frame) {
   SetSizeHints(Dpy_, W_, {Client.X - Frame.Left, Client.Y - Frame.Top, Client.Width, Client.Height,
-                          Goal_.Centred});
+                          Goal_.Centred, Goal_.Centred});
 }
 
 void TPlacement::Prepare(Window W) {

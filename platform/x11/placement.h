@@ -32,10 +32,16 @@ struct TRootRect {
 struct TPlacementGoal {
   // false: the outer frame at X, Y, Width by Height, sizeable.
   // true: a client of Width by Height, fixed in size, whose outer frame is
-  // centred on the screen (X and Y unused).
+  // centred in Area (the whole screen when Area has no size; X and Y
+  // unused), at a place the program chose (PPosition, not USPosition).
   bool Centred = false;
   int X = 0, Y = 0, Width = 1, Height = 1;
+  TRootRect Area = {};
 };
+
+// The outer frame of W on the root: the window a manager framed it in, or W
+// itself; false when W is gone.
+bool OuterFrameOf(Display* Dpy, Window W, TRootRect& Frame);
 
 class TPlacement {
  public:

@@ -133,7 +133,8 @@ void SetTitle(Display* Dpy, Window W, const std::string& Caption) {
 void SetSizeHints(Display* Dpy, Window W, const TSizeHints& Size) {
   std::unique_ptr<XSizeHints, int (*)(void*)> Hints(XAllocSizeHints(), XFree);
   if (!Hints) return;
-  Hints->flags = USPosition | PPosition | USSize | PSize | PWinGravity;
+  Hints->flags = PPosition | PSize | PWinGravity;
+  if (!Size.ChosenByProgram) Hints->flags |= USPosition | USSize;
   Hints->x = Size.X;
   Hints->y = Size.Y;
   Hints->width = Size.Width;

@@ -51,10 +51,13 @@ void SetTitle(Display* Dpy, Window W, const std::string& Caption);
 
 // Position and size as the window manager reads them: the frame's outer
 // corner at X, Y (north-west gravity), the client size given; Fixed forbids
-// resizing.
+// resizing. Position and size count as the user's (USPosition, USSize),
+// which managers keep to, unless ChosenByProgram says the program chose
+// them (PPosition, PSize), as for a dialog it centres itself.
 struct TSizeHints {
   int X = 0, Y = 0, Width = 0, Height = 0;
   bool Fixed = false;
+  bool ChosenByProgram = false;
 };
 void SetSizeHints(Display* Dpy, Window W, const TSizeHints& Size);
 // Takes the keyboard when the manager gives it, starts in the normal state,

@@ -9,61 +9,34 @@
 #include "platform/x11/window.h"
 
 #include <X11/Xatom.h>
-#include <errno.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/x11/display.h"
 #include "platform/x11/errors.h"
+#include "platform/x11/identity.h"
 #include "platform/x11/properties.h"
+#include "platform/x11/startup_notification.h"
 
 namespace {
 
 constexpr long kEventMask = ExposureMask | StructureNotifyMask | PropertyChangeMask;
 constexpr long kIconicState = 3;  // WM_STATE's state field (ICCCM 4.1.3.1)
 
-// WM_CLASS of a window that names none: the executable's name, and the
-// same capitalised, as Xt names an application's class.
-std::pair<std::string, std::string> ClassOf(const TWindowLook& Look) {
-  std::string Instance = Look.Instance.empty() ? program_invocation_short_name : Look.Instance;
-  std::string Class = Look.Class;
-  if (Class.empty()) {
-    Class = Instance;
-    if (!Class.empty() && Class[0] >= 'a' && Class[0] <= 'z') Class[0] = static_cast<char>(Class[0] - 'a' + 'A');
-  }
-  return {Instance, Class};
-}
-
 // Everything but the size hints, which the placement sets.
 void SetWindowProperties(Display* Dpy, Window W, const TWindowLook& Look) {
   SetTitle(Dpy, W, Look.Caption);
-  const auto [Instance, Class] = ClassOf(Look);
-  SetClassHint(Dpy, W, Instance, Class);
-  SetWMHints(Dpy, W, ApplicationLeader());
+  SetWindowIdentity(Dpy, W, {Look.Instance, Look.Class, Look.Icon});
 
   std::array<Atom, 2> Protocols = {AtomNamed(Dpy, "WM_DELETE_WINDOW"), AtomNamed(Dpy, "_NET_WM_PING")};
   XSetWMProtocols(Dpy, W, Protocols.data(), static_cast<int>(Protocols.size()));
 
-  // _NET_WM_PID is only meaningful with the machine it belongs to.
-  char Host[256] = {};
-  if (gethostname(Host, sizeof Host - 1) == 0) {
-    XChangeProperty(Dpy, W, XA_WM_CLIENT_MACHINE, XA_STRING, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(Host), static_cast<int>(std::strlen(Host)));
-    SetLongProperty(Dpy, W, "_NET_WM_PID", XA_CARDINAL, {static_cast<long>(getpid())});
-  }
   SetLongProperty(Dpy, W, "_NET_WM_WINDOW_TYPE", XA_ATOM,
                   {static_cast<long>(AtomNamed(Dpy, "_NET_WM_WINDOW_TYPE_NORMAL"))});
-
-  if (!Look.Icon.empty())
-    XChangeProperty(Dpy, W, AtomNamed(Dpy, "_NET_WM_ICON"), XA_CARDINAL, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(Look.Icon.data()),
-                    static_cast<int>(Look.Icon.size()));
 }
 
 // A new hidden top-level window at Place with every property set and placed;
@@ -207,6 +180,7 @@ TFormWindowEvent TranslateFormEvent(HWND__* Window, const XEvent& Event) {
     }
     case MapNotify:
       Window->Mapped = true;
+      CompleteStartup(Dpy);
       return TFormWindowEvent::Nothing;
     case UnmapNotify:
       Window->Mapped = false;

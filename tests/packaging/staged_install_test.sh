@@ -29,7 +29,8 @@ done <"$scratch/wanted"
 desktop=$stage/usr/share/applications/$app_id.desktop
 out=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate failed"
 [[ -z $out ]] || fail "desktop-file-validate: $out"
-for line in "Name=Quarvel Logo" "Exec=quarvel" "Icon=$app_id" "Terminal=false"; do
+# The program ends a launch itself (startup notification), so the entry says so.
+for line in "Name=Quarvel Logo" "Exec=quarvel" "Icon=$app_id" "Terminal=false" "StartupNotify=true"; do
   grep -qxF "$line" "$desktop" || fail "desktop entry lacks '$line'"
 done
 

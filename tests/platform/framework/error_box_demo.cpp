@@ -3,16 +3,18 @@
 //
 //   errorbox_demo CAPTION MESSAGE [--owner X Y WIDTH HEIGHT]
 //
-// Before the box: "layout ..." (the box's size, its button's centre, the
-// icon's and the text block's places, the number of lines) and,
+// Before the box: "layout ..." (the box's size, its button's centre and
+// size, the icon's and the text block's places, the number of lines) and,
 // with an owner, "owner 0x..." once the owner window is on screen. While the
 // box is open, every event handed back to the program is written as
 // "dispatched TYPE WINDOW". After the box: "returned", the number of X
-// errors the program saw, then a window named "errorbox demo done" appears
+// errors the program saw, "DESKTOP_STARTUP_ID" and the variable as the
+// environment holds it now ("unset" without it), then a window named "errorbox demo done" appears
 // and every later event of the owner is written as "after TYPE WINDOW" until
 // that window is closed (WM_DELETE_WINDOW); then it exits 0.
 //
-// Needs: an X display. Does not: use anything of the application object.
+// Needs: an X display. Does not: use anything of the application object
+// (the connection is the platform's, as the application object opens it).
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -22,6 +24,7 @@
 #include <string>
 
 #include "platform/framework/error_box.h"
+#include "platform/x11/display.h"
 
 namespace {
 
@@ -106,19 +109,22 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s CAPTION MESSAGE [--owner X Y WIDTH HEIGHT]\n", argv[0]);
     return 2;
   }
-  Display* Dpy = XOpenDisplay(nullptr);
+  // The program's own handler, set before the platform's: errors that no
+  // scope of the platform takes come to it, to be counted.
+  XSetErrorHandler(CountError);
+  Display* Dpy = OpenApplicationDisplay();
   if (!Dpy) {
     std::fprintf(stderr, "cannot open display\n");
     return 1;
   }
-  XSetErrorHandler(CountError);
   const std::string Caption = argv[1];
   const std::string Message = argv[2];
 
   const TErrorBoxLayout Layout = ErrorBoxLayoutOn(Dpy, Message);
-  std::printf("layout %d %d button %d %d icon %d %d %d text %d %d %d %d lines %zu\n",
+  std::printf("layout %d %d button %d %d %d %d icon %d %d %d text %d %d %d %d lines %zu\n",
               Layout.Width, Layout.Height, Layout.Button.X + Layout.Button.Width / 2,
-              Layout.Button.Y + Layout.Button.Height / 2, Layout.Icon.X, Layout.Icon.Y,
+              Layout.Button.Y + Layout.Button.Height / 2, Layout.Button.Width,
+              Layout.Button.Height, Layout.Icon.X, Layout.Icon.Y,
               Layout.Icon.Width, Layout.Text.X, Layout.Text.Y, Layout.Text.Width,
               Layout.Text.Height, Layout.Lines.size());
 
@@ -135,12 +141,14 @@ int main(int argc, char** argv) {
   }
   std::fflush(stdout);
 
-  ShowErrorBox(Dpy, Owner, None, Caption, Message,
+  ShowErrorBox(Dpy, Owner, Caption, Message,
                [&](XEvent& Event) { Report(Dpy, "dispatched", Event); });
 
   // The connection must still serve: a round trip, then a new window.
   XSync(Dpy, False);
-  std::printf("returned\nerrors %d\n", ErrorCount);
+  const char* StartupId = std::getenv("DESKTOP_STARTUP_ID");
+  std::printf("returned\nerrors %d\nDESKTOP_STARTUP_ID %s\n", ErrorCount,
+              StartupId != nullptr ? StartupId : "unset");
   std::fflush(stdout);
 
   const Window Done = CreateNamedWindow(Dpy, "errorbox demo done", 0, 0, 10, 10, NoEventMask);
@@ -158,6 +166,6 @@ int main(int argc, char** argv) {
   }
   XDestroyWindow(Dpy, Done);
   if (Owner != None) XDestroyWindow(Dpy, Owner);
-  XCloseDisplay(Dpy);
+  CloseApplicationDisplay();
   return 0;
 }

@@ -7,7 +7,11 @@
 // FORM_PROBE_VISUAL=glx makes OnCreate recreate the window with a GLX visual,
 // as setting a pixel format does. FORM_PROBE_FAIL=create|paint|destroy makes
 // that handler raise after logging (a paint only the first time);
-// FORM_PROBE_FAIL=every-paint makes every paint raise.
+// FORM_PROBE_FAIL=every-paint makes every paint raise the same error,
+// FORM_PROBE_FAIL=numbered-paint the first two paints each a new one
+// ("... failed 1", "... failed 2").
+// FORM_PROBE_X_ERRORS=1 makes OnCreate issue, outside any error scope,
+// two MapWindow and one UnmapWindow requests for a window no one has.
 //
 // Needs from the caller: a display. Does not: use OpenGL beyond choosing a
 // visual.
@@ -73,12 +77,22 @@ class TProbeForm : public TForm {
     }
     const std::string State = WindowState();
     Log("create " + State.substr(0, State.find(' ')));
+    if (Setting("FORM_PROBE_X_ERRORS") == "1") {
+      // Requests of the program's own that fail, with nobody asking.
+      constexpr ::Window NoWindow = 0x1fffff0;
+      XMapWindow(Window->Dpy, NoWindow);
+      XMapWindow(Window->Dpy, NoWindow);
+      XUnmapWindow(Window->Dpy, NoWindow);
+      XFlush(Window->Dpy);
+    }
     if (Setting("FORM_PROBE_FAIL") == "create") throw Exception("Probe create failed 42");
   }
 
   void FormPaint() {
     Log("paint");
     if (Setting("FORM_PROBE_FAIL") == "every-paint") throw Exception("Probe paint failed 43");
+    if (Setting("FORM_PROBE_FAIL") == "numbered-paint" && Paints_ < 2)
+      throw Exception("Probe paint failed " + std::to_string(++Paints_));
     if (Setting("FORM_PROBE_FAIL") == "paint" && !PaintFailed_) {
       PaintFailed_ = true;
       throw Exception("Probe paint failed 42");
@@ -91,6 +105,7 @@ class TProbeForm : public TForm {
   }
 
   bool PaintFailed_ = false;
+  int Paints_ = 0;
 };
 
 TProbeForm* ProbeForm = nullptr;

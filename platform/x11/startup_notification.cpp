@@ -1,0 +1,71 @@
+// Startup notification; see startup_notification.h. Messages go as
+// ClientMessages of 20 bytes each to the root, the first of type
+// _NET_STARTUP_INFO_BEGIN and the rest _NET_STARTUP_INFO, the text ending
+// with its nul byte; listeners select PropertyChangeMask on the root.
+#include "platform/x11/startup_notification.h"
+
+#include <X11/Xatom.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/x11/display.h"
+#include "platform/x11/properties.h"
+
+namespace {
+
+std::string Id;
+bool Taken = false;
+
+void Broadcast(Display* Dpy, Window From, const std::string& Message) {
+  const Atom Begin = AtomNamed(Dpy, "_NET_STARTUP_INFO_BEGIN");
+  const Atom More = AtomNamed(Dpy, "_NET_STARTUP_INFO");
+  constexpr std::size_t kPiece = 20;  // what a format-8 ClientMessage holds
+  const std::size_t Length = Message.size() + 1;  // with the nul
+  for (std::size_t At = 0; At < Length; At += kPiece) {
+    XEvent Event{};
+    Event.xclient.type = ClientMessage;
+    Event.xclient.window = From;
+    Event.xclient.message_type = At == 0 ? Begin : More;
+    Event.xclient.format = 8;
+    const std::size_t Count = std::min(kPiece, Length - At);
+    std::memcpy(Event.xclient.data.b, Message.c_str() + At, Count);
+    XSendEvent(Dpy, DefaultRootWindow(Dpy), False, PropertyChangeMask, &Event);
+  }
+  XFlush(Dpy);
+}
+
+}  // namespace
+
+void TakeStartupId() {
+  if (Taken) return;
+  Taken = true;
+  if (const char* Value = std::getenv("DESKTOP_STARTUP_ID"); Value != nullptr) Id = Value;
+  unsetenv("DESKTOP_STARTUP_ID");
+}
+
+const std::string& StartupId() { return Id; }
+
+void SetStartupId(Display* Dpy, Window W) {
+  if (Id.empty()) return;
+  XChangeProperty(Dpy, W, AtomNamed(Dpy, "_NET_STARTUP_ID"), AtomNamed(Dpy, "UTF8_STRING"), 8,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(Id.data()),
+                  static_cast<int>(Id.size()));
+}
+
+std::string StartupRemoveMessage(const std::string& StartupId) {
+  std::string Message = "remove: ID=\"";
+  for (const char C : StartupId) {
+    if (C == ' ' || C == '"' || C == '\\') Message += '\\';
+    Message += C;
+  }
+  return Message + '"';
+}
+
+void CompleteStartup(Display* Dpy) {
+  if (Id.empty() || Dpy == nullptr) return;
+  const Window From = ApplicationLeader() != None ? ApplicationLeader() : DefaultRootWindow(Dpy);
+  Broadcast(Dpy, From, StartupRemoveMessage(Id));
+  Id.clear();
+}
