@@ -36,15 +36,20 @@ using Milliseconds = std::chrono::milliseconds;
 bool WaitUntil(const std::function<bool()>& Condition, Milliseconds Timeout);
 
 struct SessionOptions {
-  // The window manager to start and wait for (one of WindowManagers()); ""
-  // for none.
+  // The window manager or desktop to start and wait for (one of
+  // WindowManagers()); "" for none. A Wayland session replaces Xvfb, and
+  // ServerArgs and Screen do not apply to it (its screen is 1280x1024).
   std::string WindowManager = "openbox";
   std::vector<std::string> ServerArgs;   // extra Xvfb arguments, e.g. {"-extension", "GLX"}
   std::string Screen = "1024x768x24";    // Xvfb's screen 0, WIDTHxHEIGHTxDEPTH
 };
 
-// The window managers a session can start: openbox, fluxbox, fvwm, twm,
-// xfwm4 (compositor off) and i3 (tiling).
+// The desktops a session can start. Window managers under Xvfb: openbox,
+// fluxbox, fvwm, twm, xfwm4 (compositor off), i3 (tiling), and the
+// compositing ones: xfwm4-compositor, marco (--composite), kwin_x11, mutter
+// (--x11), openbox-picom (openbox with picom's xrender compositor). Wayland
+// sessions, headless, whose Xwayland the session connects to:
+// mutter-wayland, kwin_wayland, weston.
 const std::vector<std::string>& WindowManagers();
 
 class XSession {
@@ -81,12 +86,17 @@ class XSession {
   void EndServer();
 
  private:
+  // The manager's home, configuration files and session bus; the
+  // environment the manager runs with.
+  harness::Process::EnvChanges PrepareHome();
   void StartWindowManager(const std::string& Name);
+  void StartWaylandSession(const std::string& Name);
 
   std::unique_ptr<harness::Process> Server_;
   std::unique_ptr<ScratchDirectory> Home_;  // the manager's HOME and configuration
   std::unique_ptr<harness::Process> Bus_;
-  std::unique_ptr<harness::Process> WindowManager_;
+  std::unique_ptr<harness::Process> WindowManager_;  // or a Wayland session's compositor
+  std::unique_ptr<harness::Process> Companion_;      // a compositor started beside it
   std::string WindowManagerName_;
   std::string DisplayName_;
   Display* Dpy_ = nullptr;

@@ -20,6 +20,7 @@
 #include "platform/framework/error_box.h"
 #include "platform/framework/exception.h"
 #include "platform/x11/display.h"
+#include "platform/x11/placement.h"
 #include "platform/x11/window.h"
 
 namespace {
@@ -70,7 +71,7 @@ void TApplication::Run() {
   Guarded([this] { MainForm_->Show(); });
   while (Dpy != nullptr && !Terminated_) {
     XEvent Event;
-    XNextEvent(Dpy, &Event);
+    NextEvent(Dpy, Event);
     DispatchEvent(Event);
   }
   // Last created, first gone: each form is hidden, hears OnDestroy, and

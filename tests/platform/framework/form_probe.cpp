@@ -67,7 +67,7 @@ class TProbeForm : public TForm {
     if (Setting("FORM_PROBE_VISUAL") == "glx") {
       int Attributes[] = {GLX_RGBA, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, None};
       XVisualInfo* Info = glXChooseVisual(Window->Dpy, DefaultScreen(Window->Dpy), Attributes);
-      if (Info == nullptr || !RecreateFormWindow(Window, Info->visual, Info->depth))
+      if (Info == nullptr || !RealizeFormWindow(Window, Info->visual, Info->depth))
         throw Exception("no GLX visual");
       XFree(Info);
     }
