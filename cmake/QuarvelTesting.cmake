@@ -16,11 +16,12 @@ function(quarvel_add_test)
     ENVIRONMENT "XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/cache;MESA_SHADER_CACHE_DIR=${CMAKE_BINARY_DIR}/cache/mesa")
 endfunction()
 
-# quarvel_add_gtest(<target> SOURCES ... LIBS ... [LABELS ...])
-# One GoogleTest executable run as one ctest test.
+# quarvel_add_gtest(<target> SOURCES ... LIBS ... [LABELS ...] [ARGS ...])
+# One GoogleTest executable run as one ctest test (with ARGS, such as a
+# filter, when more tests run the same executable).
 function(quarvel_add_gtest target)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS;ARGS" ${ARGN})
   add_executable(${target} ${T_SOURCES})
   target_link_libraries(${target} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
-  quarvel_add_test(NAME ${target} COMMAND ${target} LABELS ${T_LABELS} TIMEOUT ${T_TIMEOUT})
+  quarvel_add_test(NAME ${target} COMMAND ${target} ${T_ARGS} LABELS ${T_LABELS} TIMEOUT ${T_TIMEOUT})
 endfunction()

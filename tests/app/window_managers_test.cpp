@@ -20,6 +20,7 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <thread>
 
@@ -235,6 +236,136 @@ TEST_P(UnderWindowManager, TheErrorBoxIsACentredModalDialogOfTheApplication) {
   ASSERT_TRUE(xtest::CloseViaWindowManager(Session, Client));
   EXPECT_EQ(Program->WaitForExit(kExitTimeout), 0) << Program->Stderr();
 }
+
+// --- A session's life --------------------------------------------------------
+
+// A desktop and the steps of a session's life it offers. What it does not
+// offer is skipped, and said so in the test's output.
+struct DesktopCase {
+  const char* Name;     // the test's name
+  const char* Desktop;  // XSession's name for it; "" for no manager
+  bool Tiles;           // decides the main window's size and place itself
+  bool Minimises;       // WM_CHANGE_STATE iconic, then _NET_ACTIVE_WINDOW restores
+  bool Covers;          // another window can lie over ours (a tiling one sets it beside)
+  bool Moves;           // _NET_MOVERESIZE_WINDOW
+};
+
+std::string DesktopName(const testing::TestParamInfo<DesktopCase>& Info) { return Info.param.Name; }
+
+std::string Hex(Window W) {
+  char Id[32];
+  std::snprintf(Id, sizeof Id, "0x%lx", W);
+  return Id;
+}
+
+// Runs a tool of the session (xdotool, wmctrl) to its end.
+bool RunTool(const xtest::XSession& Session, const std::vector<std::string>& Argv) {
+  auto Tool = Session.Start(Argv);
+  return Tool->WaitForExit(10s) == 0;
+}
+
+class ThroughASession : public testing::TestWithParam<DesktopCase> {};
+
+TEST_P(ThroughASession, TheWindowKeepsItsPlaceAndPictureFromFirstFrameToClose) {
+  const DesktopCase& Case = GetParam();
+  xtest::XSession Session({.WindowManager = Case.Desktop, .ServerArgs = {}});
+  Display* Dpy = Session.Connection();
+  auto Program = Session.Start({QUARVEL_EXE});
+  const Window Client = xtest::WaitForWindow(Dpy, kCaption, kAppearTimeout);
+  ASSERT_NE(Client, 0u) << Program->Stderr();
+  const std::string Shot = std::string("session-") + Case.Name;
+
+  // 1. The first frame, and the place.
+  if (!Case.Tiles) ExpectOuterFrame(Dpy, Client, kOuterFrame, "first frame");
+  const xtest::Image First = WaitForPicture(Dpy, Client, clBtnFace);
+  ASSERT_GT(First.Width, 0);
+  EXPECT_EQ(First.Count(clBtnFace), 0) << "background left unpainted";
+
+  // 2. The first picture is the offscreen picture at the client's size.
+  const xtest::Rect Settled = xtest::RootGeometry(Dpy, Client);
+  const RgbImage Reference = SnapshotAt(QUARVEL_SNAPSHOT, Settled.Width, Settled.Height);
+  ASSERT_GT(Reference.Width, 0);
+  auto ExpectPicture = [&](const char* Step) {
+    const PictureComparison Seen =
+        WaitForSamePicture(Dpy, Client, Reference, Shot + "-" + Step + "-differs.png", 10s);
+    EXPECT_TRUE(Seen.Same()) << Step << ": " << Seen.Describe();
+  };
+  ExpectPicture("first");
+
+  // 3. Minimised and restored as a taskbar does.
+  if (Case.Minimises) {
+    ASSERT_TRUE(RunTool(Session, {"xdotool", "windowminimize", Hex(Client)}));
+    EXPECT_TRUE(xtest::WaitUntil([&] { return xtest::WmState(Dpy, Client) == IconicState; }, 10s))
+        << "not minimised";
+    ASSERT_TRUE(RunTool(Session, {"wmctrl", "-i", "-a", Hex(Client)}));
+    EXPECT_TRUE(xtest::WaitUntil(
+        [&] { return xtest::WmState(Dpy, Client) == NormalState && xtest::IsShown(Dpy, Client); }, 10s))
+        << "not restored";
+    ExpectPicture("restored");
+  } else {
+    std::printf("[ NOTE     ] %s: minimise and restore not offered\n", Case.Name);
+  }
+
+  // 4. Covered by another window, which then goes.
+  if (Case.Covers) {
+    auto Cover = Session.Start({"xmessage", "-geometry", "300x300+300+150", "cover"});
+    const Window Covering = xtest::WaitForWindow(Dpy, "xmessage", kAppearTimeout);
+    ASSERT_NE(Covering, 0u) << Cover->Stderr();
+    // Seen over ours before it goes: the picture differs.
+    EXPECT_TRUE(xtest::WaitUntil(
+        [&] { return !ComparePicture(xtest::Capture(Dpy, Client), Reference).Same(); }, 10s))
+        << "the covering window never showed over ours";
+    Cover->Kill();
+    EXPECT_TRUE(xtest::WaitUntil([&] { return !xtest::IsShown(Dpy, Covering); }, 10s));
+    ExpectPicture("uncovered");
+  } else {
+    std::printf("[ NOTE     ] %s: covering not offered\n", Case.Name);
+  }
+
+  // 5. Moved by the manager: only the place changes.
+  if (Case.Moves) {
+    const xtest::Rect Before = xtest::RootGeometry(Dpy, Client);
+    ASSERT_TRUE(RunTool(Session, {"wmctrl", "-i", "-r", Hex(Client), "-e", "0,100,60,-1,-1"}));
+    EXPECT_TRUE(xtest::WaitUntil([&] { return xtest::RootGeometry(Dpy, Client).X != Before.X; }, 10s))
+        << "not moved";
+    std::this_thread::sleep_for(300ms);
+    const xtest::Rect After = xtest::RootGeometry(Dpy, Client);
+    EXPECT_NE(std::make_pair(After.X, After.Y), std::make_pair(Before.X, Before.Y))
+        << "moved back to " << After.X << "," << After.Y;
+    EXPECT_EQ(std::make_pair(After.Width, After.Height), std::make_pair(Before.Width, Before.Height));
+    ExpectPicture("moved");
+  } else {
+    std::printf("[ NOTE     ] %s: a move by the manager not offered\n", Case.Name);
+  }
+  SaveScreen(Dpy, Case.Name + std::string("-session"));
+
+  // 6. Closed through the manager (or as its close button does).
+  ASSERT_TRUE(xtest::CloseViaWindowManager(Session, Client));
+  EXPECT_EQ(Program->WaitForExit(kExitTimeout), 0) << Program->Stderr();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Desktops, ThroughASession,
+    testing::Values(
+        // Name, desktop, tiles, minimises, covers, moves
+        DesktopCase{"none", "", false, false, true, false},
+        DesktopCase{"openbox", "openbox", false, true, true, true},
+        DesktopCase{"fluxbox", "fluxbox", false, true, true, true},
+        DesktopCase{"fvwm", "fvwm", false, true, true, true},
+        // No EWMH: nothing to ask a minimise, a restore or a move of.
+        DesktopCase{"twm", "twm", false, false, true, false},
+        DesktopCase{"xfwm4", "xfwm4", false, true, true, true},
+        // Tiling: a new window takes a tile beside ours, nothing floats over it.
+        DesktopCase{"i3", "i3", true, false, false, false},
+        DesktopCase{"xfwm4_compositor", "xfwm4-compositor", false, true, true, true},
+        DesktopCase{"marco", "marco", false, true, true, true},
+        DesktopCase{"kwin_x11", "kwin_x11", false, true, true, true},
+        DesktopCase{"mutter", "mutter", false, true, true, true},
+        DesktopCase{"openbox_picom", "openbox-picom", false, true, true, true},
+        DesktopCase{"mutter_wayland", "mutter-wayland", false, true, true, true},
+        DesktopCase{"kwin_wayland", "kwin_wayland", false, true, true, true},
+        DesktopCase{"weston", "weston", false, true, true, true}),
+    DesktopName);
 
 INSTANTIATE_TEST_SUITE_P(Managers, UnderWindowManager,
                          testing::Values(ManagerCase{"", false, false, false},
