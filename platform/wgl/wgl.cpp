@@ -291,6 +291,12 @@ BOOL wglMakeCurrent(HDC DC, HGLRC Context) {
   Window->ClientResizedByPlacement = [Window](int Width, int Height) {
     if (glXGetCurrentContext() == nullptr || glXGetCurrentDrawable() != Window->Id) return;
     glViewport(0, 0, Width, Height);
+    // As at the first make-current: Mesa reads the new size only after a
+    // flush has copied something, and the correction may come before any
+    // paint (kwin publishes its frame after mapping, before the first
+    // Expose). The whole window is painted again right after.
+    glClear(GL_COLOR_BUFFER_BIT);
+    glFlush();
   };
   if (!Window->Mapped) {
     // Mesa's software path sizes a window's buffers at the first

@@ -281,9 +281,13 @@ TEST_P(ThroughASession, TheWindowKeepsItsPlaceAndPictureFromFirstFrameToClose) {
   ASSERT_GT(First.Width, 0);
   EXPECT_EQ(First.Count(clBtnFace), 0) << "background left unpainted";
 
-  // 2. The first picture is the offscreen picture at the client's size.
+  // 2. The first picture is the offscreen picture at the client's size; in
+  // a tile, at the size the window was made for (the tile came before the
+  // first make-current gave the context its viewport), at the lower left.
   const xtest::Rect Settled = xtest::RootGeometry(Dpy, Client);
-  const RgbImage Reference = SnapshotAt(QUARVEL_SNAPSHOT, Settled.Width, Settled.Height);
+  const RgbImage Reference = Case.Tiles
+                                 ? SnapshotAt(QUARVEL_SNAPSHOT, kOuterFrame.Width, kOuterFrame.Height)
+                                 : SnapshotAt(QUARVEL_SNAPSHOT, Settled.Width, Settled.Height);
   ASSERT_GT(Reference.Width, 0);
   auto ExpectPicture = [&](const char* Step) {
     const PictureComparison Seen =
@@ -325,7 +329,10 @@ TEST_P(ThroughASession, TheWindowKeepsItsPlaceAndPictureFromFirstFrameToClose) {
   // 5. Moved by the manager: only the place changes.
   if (Case.Moves) {
     const xtest::Rect Before = xtest::RootGeometry(Dpy, Client);
-    ASSERT_TRUE(RunTool(Session, {"wmctrl", "-i", "-r", Hex(Client), "-e", "0,100,60,-1,-1"}));
+    // With the size given, as a pager sends it: fluxbox takes a missing
+    // size for its own frame's and grows the client by the title.
+    const std::string Where = "0,100,60," + std::to_string(Before.Width) + "," + std::to_string(Before.Height);
+    ASSERT_TRUE(RunTool(Session, {"wmctrl", "-i", "-r", Hex(Client), "-e", Where}));
     EXPECT_TRUE(xtest::WaitUntil([&] { return xtest::RootGeometry(Dpy, Client).X != Before.X; }, 10s))
         << "not moved";
     std::this_thread::sleep_for(300ms);
