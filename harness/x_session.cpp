@@ -317,8 +317,8 @@ void XSession::StartWaylandSession(const std::string& ManagerName) {
   // is, then waits to be ended with the session.
   const std::string Report = Home + "/report-display";
   const std::string Reported = Home + "/display";
-  std::ofstream(Report) << "#!/bin/sh\nprintf '%s\\n' \"$DISPLAY\" > '" << Reported << ".new'\nmv '"
-                        << Reported << ".new' '" << Reported << "'\nexec sleep 1000000\n";
+  std::ofstream(Report) << "#!/bin/sh\nprintf '%s\\n%s\\n' \"$DISPLAY\" \"$XAUTHORITY\" > '" << Reported
+                        << ".new'\nmv '" << Reported << ".new' '" << Reported << "'\nexec sleep 1000000\n";
   std::filesystem::permissions(Report, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
   std::ofstream(Home + "/weston.ini") << "[core]\nxwayland=true\nidle-time=0\n\n[shell]\nlocking=false\n\n"
                                       << "[autolaunch]\npath=" << Report << "\nwatch=true\n";
@@ -339,7 +339,7 @@ void XSession::StartWaylandSession(const std::string& ManagerName) {
   WaitUntil(
       [&] {
         std::ifstream In(Reported);
-        return std::getline(In, Name) || !WindowManager_->Running();
+        return (std::getline(In, Name) && std::getline(In, XAuthority_)) || !WindowManager_->Running();
       },
       Milliseconds(30000));
   if (Name.empty())
@@ -347,7 +347,15 @@ void XSession::StartWaylandSession(const std::string& ManagerName) {
                              WindowManager_->Stderr());
   DisplayName_ = Name;
   // Xwayland may start only at the first connection: give it time.
+  // mutter's Xwayland wants the cookie it gave its clients.
+  const char* OwnAuthority = std::getenv("XAUTHORITY");
+  const std::string Saved = OwnAuthority ? OwnAuthority : "";
+  if (!XAuthority_.empty()) setenv("XAUTHORITY", XAuthority_.c_str(), 1);
   WaitUntil([&] { return (Dpy_ = XOpenDisplay(DisplayName_.c_str())) != nullptr; }, Milliseconds(20000));
+  if (!XAuthority_.empty()) {
+    if (OwnAuthority) setenv("XAUTHORITY", Saved.c_str(), 1);
+    else unsetenv("XAUTHORITY");
+  }
   if (!Dpy_) throw std::runtime_error("XSession: cannot connect to " + DisplayName_);
   if (!ManagesAWindow(Dpy_, Milliseconds(20000)))
     throw std::runtime_error("XSession: " + WindowManagerName_ + " manages no window: " +
@@ -378,6 +386,7 @@ std::unique_ptr<harness::Process> XSession::Start(const std::vector<std::string>
 std::unique_ptr<harness::Process> XSession::StartWith(const std::vector<std::string>& Argv,
                                                       harness::Process::Options Settings) const {
   Settings.Env.insert(Settings.Env.begin(), {"DISPLAY", DisplayName_});
+  if (!XAuthority_.empty()) Settings.Env.insert(Settings.Env.begin() + 1, {"XAUTHORITY", XAuthority_});
   return std::make_unique<harness::Process>(Argv, Settings);
 }
 
@@ -525,8 +534,18 @@ Image Capture(Display* Dpy, Window W) {
   const int Y1 = std::min(ScreenHeight, Area.Y + Area.Height);
   Image Picture;
   if (X1 <= X0 || Y1 <= Y0) return Picture;
-  XImage* Raw = XGetImage(Dpy, Root, X0, Y0, static_cast<unsigned>(X1 - X0),
-                          static_cast<unsigned>(Y1 - Y0), AllPlanes, ZPixmap);
+  XImage* Raw = nullptr;
+  {
+    IgnoreXErrors Guard(Dpy);
+    Raw = XGetImage(Dpy, Root, X0, Y0, static_cast<unsigned>(X1 - X0), static_cast<unsigned>(Y1 - Y0),
+                    AllPlanes, ZPixmap);
+    // A rootless Xwayland keeps no root picture: what the window itself
+    // holds is what the compositor shows of it.
+    if (!Raw && (X1 - X0 != Area.Width || Y1 - Y0 != Area.Height)) return Picture;
+    if (!Raw)
+      Raw = XGetImage(Dpy, W, 0, 0, static_cast<unsigned>(Area.Width), static_cast<unsigned>(Area.Height),
+                      AllPlanes, ZPixmap);
+  }
   if (!Raw) return Picture;
   Picture.Width = X1 - X0;
   Picture.Height = Y1 - Y0;

@@ -99,6 +99,7 @@ class XSession {
   std::unique_ptr<harness::Process> Companion_;      // a compositor started beside it
   std::string WindowManagerName_;
   std::string DisplayName_;
+  std::string XAuthority_;  // a Wayland session's Xwayland cookie file, if it has one
   Display* Dpy_ = nullptr;
 };
 
@@ -146,6 +147,8 @@ struct Image {
   // How many pixels of Colour there are inside the rectangle (whole image if empty).
   int Count(std::uint32_t Colour, Rect Area = {}) const;
 };
+// Read from the root (frames, compositing and all); under a rootless
+// Xwayland, which keeps no root picture, from the window itself.
 Image Capture(Display* Dpy, Window W);
 // Writes Picture as an 8-bit RGB PNG (the offscreen PNG writer); false when
 // the file cannot be written.

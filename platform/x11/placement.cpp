@@ -7,6 +7,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "platform/x11/errors.h"
@@ -50,6 +51,55 @@ Window TopLevelOf(Display* Dpy, Window W) {
   }
   Errors.Take();
   return W;
+}
+
+// The alpha bits of a window's pixels; 0 when it has none.
+unsigned long AlphaMask(Display* Dpy, Window W, XWindowAttributes& Attributes) {
+  TXErrorScope Errors(Dpy);
+  const bool Known = XGetWindowAttributes(Dpy, W, &Attributes) != 0;
+  Errors.Take();
+  if (!Known || Attributes.depth != 32 || Attributes.visual == nullptr) return 0;
+  const Visual* Vis = Attributes.visual;
+  return 0xFFFFFFFFul & ~(Vis->red_mask | Vis->green_mask | Vis->blue_mask);
+}
+
+bool HasAlpha(Display* Dpy, Window W) {
+  XWindowAttributes Attributes{};
+  return AlphaMask(Dpy, W, Attributes) != 0;
+}
+
+// The frame a user sees round a client at (X, Y) inside the frame window
+// Top, Width by Height: from the client's edges out to the last opaque
+// pixel, along the row and the column through the client's middle. Nothing
+// when Top has no alpha channel, or nothing of it is opaque yet.
+std::optional<TFrameExtents> OpaqueFrame(Display* Dpy, Window Top, int X, int Y, int Width, int Height) {
+  XWindowAttributes Attributes{};
+  const unsigned long Alpha = AlphaMask(Dpy, Top, Attributes);
+  if (Alpha == 0 || Width <= 0 || Height <= 0) return std::nullopt;
+  TXErrorScope Errors(Dpy);
+  XImage* Row = XGetImage(Dpy, Top, 0, Y + Height / 2, static_cast<unsigned>(Attributes.width), 1, AllPlanes,
+                          ZPixmap);
+  XImage* Column = XGetImage(Dpy, Top, X + Width / 2, 0, 1, static_cast<unsigned>(Attributes.height),
+                             AllPlanes, ZPixmap);
+  Errors.Take();
+  std::optional<TFrameExtents> Frame;
+  if (Row != nullptr && Column != nullptr) {
+    auto Opaque = [Alpha](XImage* Image, int I, bool Across) {
+      return (XGetPixel(Image, Across ? I : 0, Across ? 0 : I) & Alpha) == Alpha;
+    };
+    int Left = 0, Right = Attributes.width - 1, Upper = 0, Lower = Attributes.height - 1;
+    while (Left < X && !Opaque(Row, Left, true)) ++Left;
+    while (Right >= X + Width && !Opaque(Row, Right, true)) --Right;
+    while (Upper < Y && !Opaque(Column, Upper, false)) ++Upper;
+    while (Lower >= Y + Height && !Opaque(Column, Lower, false)) --Lower;
+    // A frame not drawn yet is transparent throughout, the client's own
+    // pixels excepted.
+    const bool Drawn = Left < X || Upper < Y;
+    if (Drawn) Frame = TFrameExtents{X - Left, Right + 1 - X - Width, Y - Upper, Lower + 1 - Y - Height};
+  }
+  if (Row != nullptr) XDestroyImage(Row);
+  if (Column != nullptr) XDestroyImage(Column);
+  return Frame;
 }
 
 // Whether Outer holds all of Inner.
@@ -197,6 +247,14 @@ bool TPlacement::CurrentFrame(TFrameExtents& Frame) const {
   if (Top == W_ || !RootRectOf(Dpy_, Top, Outer) || !RootRectOf(Dpy_, W_, Client)) return false;
   Frame = {std::max(0, Client.X - Outer.X), std::max(0, Outer.X + Outer.Width - Client.X - Client.Width),
            std::max(0, Client.Y - Outer.Y), std::max(0, Outer.Y + Outer.Height - Client.Y - Client.Height)};
+  // A frame window with an alpha channel may hold an invisible shadow round
+  // the frame the user sees (weston's is 32 pixels on each side, and weston
+  // says nothing of it): the frame is where its pixels turn opaque.
+  if (const auto Visible = OpaqueFrame(Dpy_, Top, Client.X - Outer.X, Client.Y - Outer.Y, Client.Width,
+                                       Client.Height))
+    Frame = *Visible;
+  else if (HasAlpha(Dpy_, Top))
+    return false;  // not drawn yet: the shadow would be taken for frame
   return true;
 }
 

@@ -248,6 +248,13 @@ struct DesktopCase {
   bool Minimises;       // WM_CHANGE_STATE iconic, then _NET_ACTIVE_WINDOW restores
   bool Covers;          // another window can lie over ours (a tiling one sets it beside)
   bool Moves;           // _NET_MOVERESIZE_WINDOW
+  // A Wayland session: X sees no screen, only what each window holds (the
+  // buffer Xwayland hands the compositor), so a covering window cannot be
+  // seen over ours from here.
+  bool Wayland = false;
+  // An invisible shadow the frame window holds round the frame the user
+  // sees, on each side (weston's theme: 32 pixels).
+  int Shadow = 0;
 };
 
 std::string DesktopName(const testing::TestParamInfo<DesktopCase>& Info) { return Info.param.Name; }
@@ -276,7 +283,19 @@ TEST_P(ThroughASession, TheWindowKeepsItsPlaceAndPictureFromFirstFrameToClose) {
   const std::string Shot = std::string("session-") + Case.Name;
 
   // 1. The first frame, and the place.
-  if (!Case.Tiles) ExpectOuterFrame(Dpy, Client, kOuterFrame, "first frame");
+  if (!Case.Tiles) {
+    if (Case.Shadow == 0) {
+      ExpectOuterFrame(Dpy, Client, kOuterFrame, "first frame");
+    } else {
+      const xtest::Rect Shadowed{kOuterFrame.X - Case.Shadow, kOuterFrame.Y - Case.Shadow,
+                                 kOuterFrame.Width + 2 * Case.Shadow, kOuterFrame.Height + 2 * Case.Shadow};
+      xtest::WaitUntil([&] { return xtest::FrameGeometry(Dpy, Client) == Shadowed; }, 5s);
+      std::this_thread::sleep_for(300ms);
+      const xtest::Rect Seen = xtest::FrameGeometry(Dpy, Client);
+      EXPECT_EQ(Seen, Shadowed) << "frame and shadow at " << Seen.X << "," << Seen.Y << " " << Seen.Width
+                                << "x" << Seen.Height;
+    }
+  }
   const xtest::Image First = WaitForPicture(Dpy, Client, clBtnFace);
   ASSERT_GT(First.Width, 0);
   EXPECT_EQ(First.Count(clBtnFace), 0) << "background left unpainted";
@@ -316,9 +335,11 @@ TEST_P(ThroughASession, TheWindowKeepsItsPlaceAndPictureFromFirstFrameToClose) {
     const Window Covering = xtest::WaitForWindow(Dpy, "xmessage", kAppearTimeout);
     ASSERT_NE(Covering, 0u) << Cover->Stderr();
     // Seen over ours before it goes: the picture differs.
-    EXPECT_TRUE(xtest::WaitUntil(
-        [&] { return !ComparePicture(xtest::Capture(Dpy, Client), Reference).Same(); }, 10s))
-        << "the covering window never showed over ours";
+    if (!Case.Wayland) {
+      EXPECT_TRUE(xtest::WaitUntil(
+          [&] { return !ComparePicture(xtest::Capture(Dpy, Client), Reference).Same(); }, 10s))
+          << "the covering window never showed over ours";
+    }
     Cover->Kill();
     EXPECT_TRUE(xtest::WaitUntil([&] { return !xtest::IsShown(Dpy, Covering); }, 10s));
     ExpectPicture("uncovered");
@@ -344,7 +365,7 @@ TEST_P(ThroughASession, TheWindowKeepsItsPlaceAndPictureFromFirstFrameToClose) {
   } else {
     std::printf("[ NOTE     ] %s: a move by the manager not offered\n", Case.Name);
   }
-  SaveScreen(Dpy, Case.Name + std::string("-session"));
+  if (!Case.Wayland) SaveScreen(Dpy, Case.Name + std::string("-session"));
 
   // 6. Closed through the manager (or as its close button does).
   ASSERT_TRUE(xtest::CloseViaWindowManager(Session, Client));
@@ -354,7 +375,7 @@ TEST_P(ThroughASession, TheWindowKeepsItsPlaceAndPictureFromFirstFrameToClose) {
 INSTANTIATE_TEST_SUITE_P(
     Desktops, ThroughASession,
     testing::Values(
-        // Name, desktop, tiles, minimises, covers, moves
+        // Name, desktop, tiles, minimises, covers, moves, Wayland, shadow
         DesktopCase{"none", "", false, false, true, false},
         DesktopCase{"openbox", "openbox", false, true, true, true},
         DesktopCase{"fluxbox", "fluxbox", false, true, true, true},
@@ -369,9 +390,12 @@ INSTANTIATE_TEST_SUITE_P(
         DesktopCase{"kwin_x11", "kwin_x11", false, true, true, true},
         DesktopCase{"mutter", "mutter", false, true, true, true},
         DesktopCase{"openbox_picom", "openbox-picom", false, true, true, true},
-        DesktopCase{"mutter_wayland", "mutter-wayland", false, true, true, true},
-        DesktopCase{"kwin_wayland", "kwin_wayland", false, true, true, true},
-        DesktopCase{"weston", "weston", false, true, true, true}),
+        DesktopCase{"mutter_wayland", "mutter-wayland", false, true, true, true, true},
+        DesktopCase{"kwin_wayland", "kwin_wayland", false, true, true, true, true},
+        // weston's X window manager takes no WM_CHANGE_STATE and no
+        // _NET_MOVERESIZE_WINDOW (it lists only the interactive move, and a
+        // headless weston has no pointer to make it with).
+        DesktopCase{"weston", "weston", false, false, true, false, true, 32}),
     DesktopName);
 
 INSTANTIATE_TEST_SUITE_P(Managers, UnderWindowManager,
