@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -107,6 +108,10 @@ struct Rect {
   int X = 0, Y = 0, Width = 0, Height = 0;
   bool operator==(const Rect&) const = default;
 };
+// As a test's failure message shows it: X,Y WIDTHxHEIGHT.
+inline void PrintTo(const Rect& R, std::ostream* Out) {
+  *Out << R.X << "," << R.Y << " " << R.Width << "x" << R.Height;
+}
 
 // Interned atom on the session's connection.
 Atom AtomOf(Display* Dpy, const char* Name);
