@@ -69,6 +69,9 @@ class XSession {
 
   // ":N", for DISPLAY.
   const std::string& DisplayName() const { return DisplayName_; }
+  // For XAUTHORITY: the cookie file a Wayland session's Xwayland wants
+  // (mutter's); "" when the display needs none. Start() sets both.
+  const std::string& XAuthority() const { return XAuthority_; }
   // The session's own connection, for looking at windows.
   Display* Connection() const { return Dpy_; }
   bool HasWindowManager() const { return WindowManager_ != nullptr; }
