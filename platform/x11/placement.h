@@ -66,8 +66,7 @@ class TPlacement {
   // before it is mapped: sets its size hints and, where the manager lists
   // _NET_REQUEST_FRAME_EXTENTS, asks how large the frame will be and waits
   // a few milliseconds at most, sizing the window for an answer. Asked once
-  // per placement; a window recreated in place (another visual) only gets
-  // the hints for what is known.
+  // per placement.
   void Prepare(Window W);
 
   // Every event of the window (others are ignored): notes what may tell of

@@ -82,7 +82,7 @@ enum class TFormWindowEvent { Nothing, Paint, Close };
 
 // Handles one event for the window: erases each exposed area in the
 // window's colour, keeps Mapped and Iconic, hands the event to the placement
-// (and, when a correction changed the client's size, tells
+// (which, when a correction it makes later changes the client's size, tells
 // ClientResizedByPlacement and has the whole window exposed), answers the
 // window manager's pings. Says Paint at the end of an expose series while
 // the window is shown and not iconified, and when WM_STATE leaves Iconic

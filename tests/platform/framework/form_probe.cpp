@@ -4,7 +4,7 @@
 //   "create <hidden|visible>"   OnCreate, after asking for the window
 //   "paint"                     OnPaint
 //   "destroy <hidden|visible> <exists|gone>"   OnDestroy
-// FORM_PROBE_VISUAL=glx makes OnCreate recreate the window with a GLX visual,
+// FORM_PROBE_VISUAL=glx makes OnCreate create the window with a GLX visual,
 // as setting a pixel format does. FORM_PROBE_FAIL=create|paint|destroy makes
 // that handler raise after logging (a paint only the first time);
 // FORM_PROBE_FAIL=every-paint makes every paint raise.
