@@ -26,6 +26,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// How long a manager may take to manage its first window: kwin_x11 takes
+// over 10 s on a loaded machine (it waits for D-Bus services that are not
+// there), more when several sessions start at once.
+constexpr Milliseconds kManagerTimeout(60000);
+
 // Windows can vanish while a test walks the tree; such errors are expected
 // and must not end the test process, whatever handler it runs otherwise.
 class IgnoreXErrors {
@@ -289,8 +294,8 @@ void XSession::StartWindowManager(const std::string& Name) {
   Substitute(Argv, "{config}", Home_->Path() + "/i3.config");
   WindowManager_ = Start(Argv, Env);
   const bool Ready = WaitUntil([&] { return RedirectHeld(Dpy_) || !WindowManager_->Running(); },
-                               Milliseconds(20000)) &&
-                     WindowManager_->Running() && ManagesAWindow(Dpy_, Milliseconds(20000));
+                               kManagerTimeout) &&
+                     WindowManager_->Running() && ManagesAWindow(Dpy_, kManagerTimeout);
   if (!Ready)
     throw std::runtime_error("XSession: " + Name + " did not come up: " + WindowManager_->Stderr());
   if (Command.Companion.empty()) return;
@@ -357,7 +362,7 @@ void XSession::StartWaylandSession(const std::string& ManagerName) {
     else unsetenv("XAUTHORITY");
   }
   if (!Dpy_) throw std::runtime_error("XSession: cannot connect to " + DisplayName_);
-  if (!ManagesAWindow(Dpy_, Milliseconds(20000)))
+  if (!ManagesAWindow(Dpy_, kManagerTimeout))
     throw std::runtime_error("XSession: " + WindowManagerName_ + " manages no window: " +
                              WindowManager_->Stderr());
 }
