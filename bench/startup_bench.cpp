@@ -100,6 +100,7 @@ class Bench {
     Probe_.Clear();
     ProbedProcess::EnvChanges All = Env;
     All.emplace_back("DISPLAY", Session_.DisplayName());
+    if (!Session_.XAuthority().empty()) All.emplace_back("XAUTHORITY", Session_.XAuthority());
     All.emplace_back("XDG_CACHE_HOME", O_.WorkDir + "/xdg-cache");
     auto P = std::make_unique<ProbedProcess>(S.Argv, All, O_.Probe, Probe_, O_.WorkDir + "/programs.log");
     if (!P->WaitForFirstFlush(kStartTimeout))

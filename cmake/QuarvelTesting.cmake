@@ -25,8 +25,9 @@ target_compile_options(quarvel_gtest_pch PRIVATE -O0 -U_FORTIFY_SOURCE)
 target_link_libraries(quarvel_gtest_pch PRIVATE GTest::gtest)
 target_precompile_headers(quarvel_gtest_pch PRIVATE <gtest/gtest.h>)
 
-# quarvel_add_gtest(<target> SOURCES ... LIBS ... [LABELS ...])
-# One GoogleTest executable run as one ctest test. It is also built by the
+# quarvel_add_gtest(<target> SOURCES ... LIBS ... [LABELS ...] [ARGS ...])
+# One GoogleTest executable run as one ctest test (with ARGS, such as a
+# filter, when more tests run the same executable). It is also built by the
 # target tests_<label> of each of its labels, so a tree that runs only some
 # labels (the sanitizer tree of scripts/test) builds only what they need;
 # what a test runs besides itself comes with its own dependencies. A
@@ -40,7 +41,7 @@ target_precompile_headers(quarvel_gtest_pch PRIVATE <gtest/gtest.h>)
 # optimiser glibc fortifies nothing and says so, so the hardening's
 # fortified calls are left out of them.
 function(quarvel_add_gtest target)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS;ARGS" ${ARGN})
   add_executable(${target} ${T_SOURCES})
   target_compile_options(${target} PRIVATE -O0 -U_FORTIFY_SOURCE -Winvalid-pch)
   target_precompile_headers(${target} REUSE_FROM quarvel_gtest_pch)
@@ -48,7 +49,7 @@ function(quarvel_add_gtest target)
   if("window" IN_LIST T_LABELS)
     target_link_libraries(${target} PRIVATE window_test_checks)
   endif()
-  quarvel_add_test(NAME ${target} COMMAND ${target} LABELS ${T_LABELS} TIMEOUT ${T_TIMEOUT})
+  quarvel_add_test(NAME ${target} COMMAND ${target} ${T_ARGS} LABELS ${T_LABELS} TIMEOUT ${T_TIMEOUT})
   foreach(label ${T_LABELS})
     if(NOT TARGET tests_${label})
       add_custom_target(tests_${label})

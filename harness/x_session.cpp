@@ -26,6 +26,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// How long a manager may take to manage its first window: kwin_x11 takes
+// over 10 s on a loaded machine (it waits for D-Bus services that are not
+// there), more when several sessions start at once.
+constexpr Milliseconds kManagerTimeout(60000);
+
 // Windows can vanish while a test walks the tree; such errors are expected
 // and must not end the test process, whatever handler it runs otherwise.
 class IgnoreXErrors {
@@ -64,25 +69,63 @@ void CollectNamed(Display* Dpy, Window W, const std::string& Name, std::vector<W
   if (Children) XFree(Children);
 }
 
-// How each manager is started. Each reads its configuration below HOME
-// (or the XDG folders), which the session points at a directory of its own.
+// How each desktop is started. Each reads its configuration below HOME (or
+// the XDG folders), which the session points at a directory of its own.
+// "{config}": the i3 configuration file; "{report}": the command a Wayland
+// session runs, which reports its Xwayland's DISPLAY; "{socket}": the
+// Wayland socket's name; "{weston}": weston's configuration file.
 struct TManagerCommand {
-  const char* Name;
-  std::vector<std::string> Argv;  // "{config}": the i3 configuration file
+  const char* Name = "";
+  std::vector<std::string> Argv = {};
+  // A Wayland session: Argv is the compositor, there is no Xvfb, and the
+  // program runs on the compositor's Xwayland.
+  bool Wayland = false;
+  // Started once the manager manages windows: a compositor of its own.
+  std::vector<std::string> Companion = {};
+  harness::Process::EnvChanges Env = {};
 };
 
 const std::vector<TManagerCommand>& ManagerCommands() {
   static const std::vector<TManagerCommand> Commands = {
-      {"openbox", {"openbox", "--sm-disable"}},
-      {"fluxbox", {"fluxbox"}},
+      {.Name = "openbox", .Argv = {"openbox", "--sm-disable"}},
+      {.Name = "fluxbox", .Argv = {"fluxbox"}},
       // Debian's default configuration; its modules are fvwm's children.
-      {"fvwm", {"fvwm"}},
-      {"twm", {"twm"}},
-      {"xfwm4", {"xfwm4", "--compositor=off", "--sm-client-disable"}},
+      {.Name = "fvwm", .Argv = {"fvwm"}},
+      {.Name = "twm", .Argv = {"twm"}},
+      {.Name = "xfwm4", .Argv = {"xfwm4", "--compositor=off", "--sm-client-disable"}},
       // A configuration of its own keeps i3's first-run wizard and its bar away.
-      {"i3", {"i3", "-c", "{config}"}},
+      {.Name = "i3", .Argv = {"i3", "-c", "{config}"}},
+      {.Name = "xfwm4-compositor",
+       .Argv = {"xfwm4", "--compositor=on", "--vblank=off", "--sm-client-disable"}},
+      {.Name = "marco", .Argv = {"marco", "--composite", "--sm-disable", "--replace"}},
+      {.Name = "kwin_x11", .Argv = {"kwin_x11", "--replace"}},
+      {.Name = "mutter", .Argv = {"mutter", "--x11", "--replace", "--sm-disable"}},
+      {.Name = "openbox-picom",
+       .Argv = {"openbox", "--sm-disable"},
+       .Companion = {"picom", "--backend", "xrender"}},
+      {.Name = "mutter-wayland",
+       .Argv = {"mutter", "--wayland", "--headless", "--virtual-monitor", "1280x1024",
+                "--wayland-display", "{socket}", "--", "{report}"},
+       .Wayland = true},
+      // A copy of the binary: the installed one carries a file capability
+      // that an unprivileged sandbox refuses to execute.
+      {.Name = "kwin_wayland",
+       .Argv = {"{home}/bin/kwin_wayland", "--virtual", "--xwayland", "--width", "1280", "--height",
+                "1024", "--socket", "{socket}", "--exit-with-session", "{report}"},
+       .Wayland = true,
+       .Env = {{"QT_QPA_PLATFORM", "wayland"}}},
+      {.Name = "weston",
+       .Argv = {"weston", "--backend=headless-backend.so", "--width=1280", "--height=1024",
+                "--socket={socket}", "--idle-time=0", "--config={weston}"},
+       .Wayland = true},
   };
   return Commands;
+}
+
+void Substitute(std::vector<std::string>& Argv, const std::string& Key, const std::string& Value) {
+  for (std::string& Arg : Argv)
+    for (size_t At = Arg.find(Key); At != std::string::npos; At = Arg.find(Key, At + Value.size()))
+      Arg.replace(At, Key.size(), Value);
 }
 
 // A manager holds SubstructureRedirect on the root once it runs. Read from
@@ -149,7 +192,23 @@ bool WaitUntil(const std::function<bool()>& Condition, Milliseconds Timeout) {
 
 // --- XSession --------------------------------------------------------------
 
+namespace {
+
+const TManagerCommand& CommandOf(const std::string& Name) {
+  const auto& Commands = ManagerCommands();
+  const auto Command = std::find_if(Commands.begin(), Commands.end(),
+                                    [&](const TManagerCommand& C) { return C.Name == Name; });
+  if (Command == Commands.end()) throw std::runtime_error("XSession: unknown window manager " + Name);
+  return *Command;
+}
+
+}  // namespace
+
 XSession::XSession(const SessionOptions& Options) {
+  if (!Options.WindowManager.empty() && CommandOf(Options.WindowManager).Wayland) {
+    StartWaylandSession(Options.WindowManager);
+    return;
+  }
   int Ready[2];
   if (pipe2(Ready, O_CLOEXEC) != 0) throw std::runtime_error("XSession: pipe failed");
   std::vector<std::string> Argv = {"Xvfb",    "-displayfd", std::to_string(Ready[1]),
@@ -189,22 +248,19 @@ XSession::XSession(const SessionOptions& Options) {
   if (!Options.WindowManager.empty()) StartWindowManager(Options.WindowManager);
 }
 
-void XSession::StartWindowManager(const std::string& Name) {
-  const auto& Commands = ManagerCommands();
-  const auto Command = std::find_if(Commands.begin(), Commands.end(),
-                                    [&](const TManagerCommand& C) { return C.Name == Name; });
-  if (Command == Commands.end()) throw std::runtime_error("XSession: unknown window manager " + Name);
-  WindowManagerName_ = Name;
-
+harness::Process::EnvChanges XSession::PrepareHome() {
   Home_ = std::make_unique<ScratchDirectory>("x-session-home");
-  const std::string Config = Home_->Path() + "/i3.config";
   // The header says it is i3's own format (v4): without it i3 takes the file
   // for an old one and converts it, adding a bar and its status program.
-  std::ofstream(Config) << "# i3 config file (v4)\nfont pango:monospace 8\n";
+  std::ofstream(Home_->Path() + "/i3.config") << "# i3 config file (v4)\nfont pango:monospace 8\n";
   // fluxbox's default style sets a wallpaper through a tool that is not
   // there, and says so in an xmessage window over the screen.
   std::filesystem::create_directories(Home_->Path() + "/.fluxbox");
   std::ofstream(Home_->Path() + "/.fluxbox/overlay") << "background: none\n";
+  // Wayland compositors put their sockets there; it must be private.
+  std::filesystem::create_directories(Home_->Path() + "/runtime");
+  std::filesystem::permissions(Home_->Path() + "/runtime", std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::replace);
 
   // A session bus of the manager's own: xfwm4's settings daemon would
   // otherwise start one of its own that outlives the session.
@@ -220,26 +276,105 @@ void XSession::StartWindowManager(const std::string& Name) {
   if (Address.find('\n') == std::string::npos)
     throw std::runtime_error("XSession: dbus-daemon did not start: " + Bus_->Stderr());
   Address.resize(Address.find('\n'));
+  return {{"HOME", Home_->Path()},
+          {"XDG_CONFIG_HOME", Home_->Path() + "/config"},
+          {"XDG_CACHE_HOME", Home_->Path() + "/cache"},
+          {"XDG_DATA_HOME", Home_->Path() + "/data"},
+          {"XDG_RUNTIME_DIR", Home_->Path() + "/runtime"},
+          {"DBUS_SESSION_BUS_ADDRESS", Address}};
+}
 
-  std::vector<std::string> Argv = Command->Argv;
-  std::replace(Argv.begin(), Argv.end(), std::string("{config}"), Config);
-  harness::Process::Options Settings;
-  Settings.Env = {{"HOME", Home_->Path()},
-                  {"XDG_CONFIG_HOME", Home_->Path() + "/config"},
-                  {"XDG_CACHE_HOME", Home_->Path() + "/cache"},
-                  {"XDG_DATA_HOME", Home_->Path() + "/data"},
-                  {"DBUS_SESSION_BUS_ADDRESS", Address}};
-  // The manager is not a program under test: what it says is its own.
-  Settings.CheckStderr = [](const std::string&) {};
-  WindowManager_ = StartWith(Argv, std::move(Settings));
+void XSession::StartWindowManager(const std::string& Name) {
+  const TManagerCommand& Command = CommandOf(Name);
+  WindowManagerName_ = Name;
+  harness::Process::EnvChanges Env = PrepareHome();
+  Env.insert(Env.end(), Command.Env.begin(), Command.Env.end());
+
+  std::vector<std::string> Argv = Command.Argv;
+  Substitute(Argv, "{config}", Home_->Path() + "/i3.config");
+  WindowManager_ = StartUnchecked(Argv, Env);
   const bool Ready = WaitUntil([&] { return RedirectHeld(Dpy_) || !WindowManager_->Running(); },
-                               Milliseconds(20000)) &&
-                     WindowManager_->Running() && ManagesAWindow(Dpy_, Milliseconds(20000));
+                               kManagerTimeout) &&
+                     WindowManager_->Running() && ManagesAWindow(Dpy_, kManagerTimeout);
   if (!Ready)
     throw std::runtime_error("XSession: " + Name + " did not come up: " + WindowManager_->Stderr());
+  if (Command.Companion.empty()) return;
+  // A compositor of its own is working once it owns the screen's
+  // compositing selection.
+  Companion_ = StartUnchecked(Command.Companion, Env);
+  const Atom Selection = XInternAtom(Dpy_, "_NET_WM_CM_S0", False);
+  if (!WaitUntil([&] { return XGetSelectionOwner(Dpy_, Selection) != None || !Companion_->Running(); },
+                 Milliseconds(20000)) ||
+      !Companion_->Running())
+    throw std::runtime_error("XSession: " + Command.Companion[0] + " did not come up: " +
+                             Companion_->Stderr());
+}
+
+void XSession::StartWaylandSession(const std::string& ManagerName) {
+  const TManagerCommand& Command = CommandOf(ManagerName);
+  WindowManagerName_ = Command.Name;
+  harness::Process::EnvChanges Env = PrepareHome();
+  Env.insert(Env.end(), Command.Env.begin(), Command.Env.end());
+  Env.push_back({"DISPLAY", std::nullopt});
+  Env.push_back({"WAYLAND_DISPLAY", std::nullopt});
+  const std::string Home = Home_->Path();
+  // The session's one client: it says which display the session's Xwayland
+  // is, then waits to be ended with the session.
+  const std::string Report = Home + "/report-display";
+  const std::string Reported = Home + "/display";
+  std::ofstream(Report) << "#!/bin/sh\nprintf '%s\\n%s\\n' \"$DISPLAY\" \"$XAUTHORITY\" > '" << Reported
+                        << ".new'\nmv '" << Reported << ".new' '" << Reported << "'\nexec sleep 1000000\n";
+  std::filesystem::permissions(Report, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
+  std::ofstream(Home + "/weston.ini") << "[core]\nxwayland=true\nidle-time=0\n\n[shell]\nlocking=false\n\n"
+                                      << "[autolaunch]\npath=" << Report << "\nwatch=true\n";
+  if (Command.Name == std::string("kwin_wayland")) {
+    std::filesystem::create_directories(Home + "/bin");
+    std::filesystem::copy_file("/usr/bin/kwin_wayland", Home + "/bin/kwin_wayland");
+  }
+  std::vector<std::string> Argv = Command.Argv;
+  Substitute(Argv, "{home}", Home);
+  Substitute(Argv, "{socket}", "wayland-quarvel");
+  Substitute(Argv, "{report}", Report);
+  Substitute(Argv, "{weston}", Home + "/weston.ini");
+  harness::Process::Options Settings;
+  Settings.Env = Env;
+  WindowManager_ = std::make_unique<harness::Process>(Argv, Settings);
+
+  std::string Name;
+  WaitUntil(
+      [&] {
+        std::ifstream In(Reported);
+        return (std::getline(In, Name) && std::getline(In, XAuthority_)) || !WindowManager_->Running();
+      },
+      Milliseconds(30000));
+  if (Name.empty())
+    throw std::runtime_error("XSession: " + WindowManagerName_ + " did not start Xwayland: " +
+                             WindowManager_->Stderr());
+  DisplayName_ = Name;
+  // Xwayland may start only at the first connection: give it time.
+  // mutter's Xwayland wants the cookie it gave its clients.
+  const char* OwnAuthority = std::getenv("XAUTHORITY");
+  const std::string Saved = OwnAuthority ? OwnAuthority : "";
+  if (!XAuthority_.empty()) setenv("XAUTHORITY", XAuthority_.c_str(), 1);
+  WaitUntil([&] { return (Dpy_ = XOpenDisplay(DisplayName_.c_str())) != nullptr; }, Milliseconds(20000));
+  if (!XAuthority_.empty()) {
+    if (OwnAuthority) setenv("XAUTHORITY", Saved.c_str(), 1);
+    else unsetenv("XAUTHORITY");
+  }
+  if (!Dpy_) throw std::runtime_error("XSession: cannot connect to " + DisplayName_);
+  if (!ManagesAWindow(Dpy_, kManagerTimeout))
+    throw std::runtime_error("XSession: " + WindowManagerName_ + " manages no window: " +
+                             WindowManager_->Stderr());
 }
 
 XSession::~XSession() {
+  if (Companion_) Companion_->Kill();
+  // A Wayland session's Xwayland goes with its compositor: our connection
+  // goes first, so that losing it is not taken for a failure.
+  if (Dpy_ && !Server_) {
+    XCloseDisplay(Dpy_);
+    Dpy_ = nullptr;
+  }
   if (WindowManager_) WindowManager_->Kill();
   if (Bus_) Bus_->Kill();
   if (Dpy_) XCloseDisplay(Dpy_);
@@ -250,6 +385,14 @@ std::unique_ptr<harness::Process> XSession::Start(const std::vector<std::string>
                                          harness::Process::EnvChanges Env) const {
   harness::Process::Options Settings;
   Settings.Env = std::move(Env);
+  return StartWith(Argv, std::move(Settings));
+}
+
+std::unique_ptr<harness::Process> XSession::StartUnchecked(const std::vector<std::string>& Argv,
+                                                           harness::Process::EnvChanges Env) const {
+  harness::Process::Options Settings;
+  Settings.Env = std::move(Env);
+  Settings.CheckStderr = [](const std::string&) {};
   return StartWith(Argv, std::move(Settings));
 }
 
@@ -279,6 +422,7 @@ std::unique_ptr<harness::Process> XSession::StartWith(const std::vector<std::str
     const std::string Program = Argv.empty() ? "" : Argv[0];
     Settings.CheckStderr = [Program](const std::string& Stderr) { ProgramStderrCheck()(Program, Stderr); };
   }
+  if (!XAuthority_.empty()) Settings.Env.insert(Settings.Env.begin() + 1, {"XAUTHORITY", XAuthority_});
   return std::make_unique<harness::Process>(Argv, Settings);
 }
 
@@ -287,6 +431,7 @@ void XSession::EndServer() {
   if (Dpy_) XCloseDisplay(Dpy_);
   Dpy_ = nullptr;
   if (Server_) Server_->Kill();
+  else if (WindowManager_) WindowManager_->Kill();  // a Wayland session's Xwayland is its compositor's
 }
 
 // --- Looking at windows ----------------------------------------------------
@@ -425,8 +570,18 @@ Image Capture(Display* Dpy, Window W) {
   const int Y1 = std::min(ScreenHeight, Area.Y + Area.Height);
   Image Picture;
   if (X1 <= X0 || Y1 <= Y0) return Picture;
-  XImage* Raw = XGetImage(Dpy, Root, X0, Y0, static_cast<unsigned>(X1 - X0),
-                          static_cast<unsigned>(Y1 - Y0), AllPlanes, ZPixmap);
+  XImage* Raw = nullptr;
+  {
+    IgnoreXErrors Guard(Dpy);
+    Raw = XGetImage(Dpy, Root, X0, Y0, static_cast<unsigned>(X1 - X0), static_cast<unsigned>(Y1 - Y0),
+                    AllPlanes, ZPixmap);
+    // A rootless Xwayland keeps no root picture: what the window itself
+    // holds is what the compositor shows of it.
+    if (!Raw && (X1 - X0 != Area.Width || Y1 - Y0 != Area.Height)) return Picture;
+    if (!Raw)
+      Raw = XGetImage(Dpy, W, 0, 0, static_cast<unsigned>(Area.Width), static_cast<unsigned>(Area.Height),
+                      AllPlanes, ZPixmap);
+  }
   if (!Raw) return Picture;
   Picture.Width = X1 - X0;
   Picture.Height = Y1 - Y0;

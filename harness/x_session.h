@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,15 +37,20 @@ using Milliseconds = std::chrono::milliseconds;
 bool WaitUntil(const std::function<bool()>& Condition, Milliseconds Timeout);
 
 struct SessionOptions {
-  // The window manager to start and wait for (one of WindowManagers()); ""
-  // for none.
+  // The window manager or desktop to start and wait for (one of
+  // WindowManagers()); "" for none. A Wayland session replaces Xvfb, and
+  // ServerArgs and Screen do not apply to it (its screen is 1280x1024).
   std::string WindowManager = "openbox";
   std::vector<std::string> ServerArgs;   // extra Xvfb arguments, e.g. {"-extension", "GLX"}
   std::string Screen = "1024x768x24";    // Xvfb's screen 0, WIDTHxHEIGHTxDEPTH
 };
 
-// The window managers a session can start: openbox, fluxbox, fvwm, twm,
-// xfwm4 (compositor off) and i3 (tiling).
+// The desktops a session can start. Window managers under Xvfb: openbox,
+// fluxbox, fvwm, twm, xfwm4 (compositor off), i3 (tiling), and the
+// compositing ones: xfwm4-compositor, marco (--composite), kwin_x11, mutter
+// (--x11), openbox-picom (openbox with picom's xrender compositor). Wayland
+// sessions, headless, whose Xwayland the session connects to:
+// mutter-wayland, kwin_wayland, weston.
 const std::vector<std::string>& WindowManagers();
 
 // What every program a session starts is checked for once it has ended:
@@ -73,6 +79,9 @@ class XSession {
 
   // ":N", for DISPLAY.
   const std::string& DisplayName() const { return DisplayName_; }
+  // For XAUTHORITY: the cookie file a Wayland session's Xwayland wants
+  // (mutter's); "" when the display needs none. Start() sets both.
+  const std::string& XAuthority() const { return XAuthority_; }
   // The session's own connection, for looking at windows.
   Display* Connection() const { return Dpy_; }
   bool HasWindowManager() const { return WindowManager_ != nullptr; }
@@ -92,14 +101,24 @@ class XSession {
   void EndServer();
 
  private:
+  // The manager's home, configuration files and session bus; the
+  // environment the manager runs with.
+  harness::Process::EnvChanges PrepareHome();
   void StartWindowManager(const std::string& Name);
+  // A program of the session itself (its manager, a compositor beside it):
+  // what it says on stderr is its own, not checked.
+  std::unique_ptr<harness::Process> StartUnchecked(const std::vector<std::string>& Argv,
+                                                   harness::Process::EnvChanges Env) const;
+  void StartWaylandSession(const std::string& Name);
 
   std::unique_ptr<harness::Process> Server_;
   std::unique_ptr<ScratchDirectory> Home_;  // the manager's HOME and configuration
   std::unique_ptr<harness::Process> Bus_;
-  std::unique_ptr<harness::Process> WindowManager_;
+  std::unique_ptr<harness::Process> WindowManager_;  // or a Wayland session's compositor
+  std::unique_ptr<harness::Process> Companion_;      // a compositor started beside it
   std::string WindowManagerName_;
   std::string DisplayName_;
+  std::string XAuthority_;  // a Wayland session's Xwayland cookie file, if it has one
   Display* Dpy_ = nullptr;
 };
 
@@ -107,6 +126,10 @@ struct Rect {
   int X = 0, Y = 0, Width = 0, Height = 0;
   bool operator==(const Rect&) const = default;
 };
+// As a test's failure message shows it: X,Y WIDTHxHEIGHT.
+inline void PrintTo(const Rect& R, std::ostream* Out) {
+  *Out << R.X << "," << R.Y << " " << R.Width << "x" << R.Height;
+}
 
 // Interned atom on the session's connection.
 Atom AtomOf(Display* Dpy, const char* Name);
@@ -147,6 +170,8 @@ struct Image {
   // How many pixels of Colour there are inside the rectangle (whole image if empty).
   int Count(std::uint32_t Colour, Rect Area = {}) const;
 };
+// Read from the root (frames, compositing and all); under a rootless
+// Xwayland, which keeps no root picture, from the window itself.
 Image Capture(Display* Dpy, Window W);
 // Writes Picture as an 8-bit RGB PNG (the offscreen PNG writer); false when
 // the file cannot be written.

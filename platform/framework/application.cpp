@@ -23,6 +23,7 @@
 #include "platform/text/escape.h"
 #include "platform/x11/display.h"
 #include "platform/x11/identity.h"
+#include "platform/x11/placement.h"
 #include "platform/x11/window.h"
 
 namespace {
@@ -76,7 +77,7 @@ void TApplication::Run() {
   Guarded([this] { MainForm_->Show(); });
   while (Dpy != nullptr && !Terminated_) {
     XEvent Event;
-    XNextEvent(Dpy, &Event);
+    NextEvent(Dpy, Event);
     DispatchEvent(Event);
   }
   // Last created, first gone: each form is hidden, hears OnDestroy, and

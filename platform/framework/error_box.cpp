@@ -165,7 +165,7 @@ class TErrorBox {
     }
     while (!Dismissed_) {
       XEvent Event;
-      XNextEvent(Dpy_, &Event);
+      NextEvent(Dpy_, Event);
       if (Event.xany.window == Window_) {
         TOwnRequests Own(Dpy_);
         Placement_.Note(Event);

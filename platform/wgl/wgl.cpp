@@ -17,8 +17,8 @@
 #include "platform/x11/errors.h"
 #include "platform/x11/window.h"
 
-// A device context names a window, not an X window: the window is recreated
-// when its pixel format is set, so the X window is looked up at each use.
+// A device context names a window, not an X window: the X window is created
+// only when the pixel format is set, so it is looked up at each use.
 struct HDC__ {
   HWND Window;
 };
@@ -69,7 +69,8 @@ HWND__* WindowOf(HDC DC) {
     return nullptr;
   }
   HWND__* Window = DC->Window;
-  if (Window == nullptr || Window->Dpy == nullptr || Window->Id == 0) {
+  // Not yet realized is fine: SetPixelFormat does that.
+  if (Window == nullptr || Window->Dpy == nullptr || Window->Gone) {
     Fail(ERROR_INVALID_WINDOW_HANDLE);
     return nullptr;
   }
@@ -77,6 +78,8 @@ HWND__* WindowOf(HDC DC) {
 }
 
 int ScreenOf(const HWND__& Window) {
+  // Our windows are made on the default screen.
+  if (Window.Id == 0) return DefaultScreen(Window.Dpy);
   XWindowAttributes Attributes;
   if (XGetWindowAttributes(Window.Dpy, Window.Id, &Attributes) == 0) return -1;
   return XScreenNumberOfScreen(Attributes.screen);
@@ -210,7 +213,7 @@ BOOL SetPixelFormat(HDC DC, int Format, const PIXELFORMATDESCRIPTOR*) {
     Fail(ERROR_INVALID_PIXEL_FORMAT);
     return FALSE;
   }
-  if (!RecreateFormWindow(Window, Visuals.Items[0].visual, Visuals.Items[0].depth)) {
+  if (!RealizeFormWindow(Window, Visuals.Items[0].visual, Visuals.Items[0].depth)) {
     Fail(ERROR_GEN_FAILURE, Errors.Take());
     return FALSE;
   }
@@ -288,6 +291,12 @@ BOOL wglMakeCurrent(HDC DC, HGLRC Context) {
   Window->ClientResizedByPlacement = [Window](int Width, int Height) {
     if (glXGetCurrentContext() == nullptr || glXGetCurrentDrawable() != Window->Id) return;
     glViewport(0, 0, Width, Height);
+    // As at the first make-current: Mesa reads the new size only after a
+    // flush has copied something, and the correction may come before any
+    // paint (kwin publishes its frame after mapping, before the first
+    // Expose). The whole window is painted again right after.
+    glClear(GL_COLOR_BUFFER_BIT);
+    glFlush();
   };
   if (!Window->Mapped) {
     // Mesa's software path sizes a window's buffers at the first

@@ -7,8 +7,9 @@
 //
 // A pixel format number is the X visual id of a GLX visual on the window's
 // screen. An X window takes its visual when it is created, so SetPixelFormat
-// binds the chosen visual to the still hidden window by recreating it
-// (RecreateFormWindow); the HWND stays the same, only its X window changes.
+// creates the form's X window with the chosen visual (RealizeFormWindow);
+// until then the HWND is a record without an X window, and it keeps the one
+// X window it gets.
 // A device context is a record of its window, read at each use; GetDC hands
 // out a new one on every call, ReleaseDC frees it.
 //

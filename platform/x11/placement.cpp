@@ -4,7 +4,11 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include <poll.h>
+
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 #include "platform/x11/errors.h"
 
@@ -49,6 +53,67 @@ Window TopLevelOf(Display* Dpy, Window W) {
   return W;
 }
 
+// The alpha bits of a window's pixels; 0 when it has none.
+unsigned long AlphaMask(Display* Dpy, Window W, XWindowAttributes& Attributes) {
+  TXErrorScope Errors(Dpy);
+  const bool Known = XGetWindowAttributes(Dpy, W, &Attributes) != 0;
+  Errors.Take();
+  if (!Known || Attributes.depth != 32 || Attributes.visual == nullptr) return 0;
+  const Visual* Vis = Attributes.visual;
+  return 0xFFFFFFFFul & ~(Vis->red_mask | Vis->green_mask | Vis->blue_mask);
+}
+
+bool HasAlpha(Display* Dpy, Window W) {
+  XWindowAttributes Attributes{};
+  return AlphaMask(Dpy, W, Attributes) != 0;
+}
+
+// The frame a user sees round a client at (X, Y) inside the frame window
+// Top, Width by Height: from the client's edges out to the last opaque
+// pixel, along the row and the column through the client's middle. Nothing
+// when Top has no alpha channel, or nothing of it is opaque yet.
+std::optional<TFrameExtents> OpaqueFrame(Display* Dpy, Window Top, int X, int Y, int Width, int Height) {
+  XWindowAttributes Attributes{};
+  const unsigned long Alpha = AlphaMask(Dpy, Top, Attributes);
+  if (Alpha == 0 || Width <= 0 || Height <= 0) return std::nullopt;
+  TXErrorScope Errors(Dpy);
+  XImage* Row = XGetImage(Dpy, Top, 0, Y + Height / 2, static_cast<unsigned>(Attributes.width), 1, AllPlanes,
+                          ZPixmap);
+  XImage* Column = XGetImage(Dpy, Top, X + Width / 2, 0, 1, static_cast<unsigned>(Attributes.height),
+                             AllPlanes, ZPixmap);
+  Errors.Take();
+  std::optional<TFrameExtents> Frame;
+  if (Row != nullptr && Column != nullptr) {
+    auto Opaque = [Alpha](XImage* Image, int I, bool Across) {
+      return (XGetPixel(Image, Across ? I : 0, Across ? 0 : I) & Alpha) == Alpha;
+    };
+    int Left = 0, Right = Attributes.width - 1, Upper = 0, Lower = Attributes.height - 1;
+    while (Left < X && !Opaque(Row, Left, true)) ++Left;
+    while (Right >= X + Width && !Opaque(Row, Right, true)) --Right;
+    while (Upper < Y && !Opaque(Column, Upper, false)) ++Upper;
+    while (Lower >= Y + Height && !Opaque(Column, Lower, false)) --Lower;
+    // A frame not drawn yet is transparent throughout, the client's own
+    // pixels excepted.
+    const bool Drawn = Left < X || Upper < Y;
+    if (Drawn) Frame = TFrameExtents{X - Left, Right + 1 - X - Width, Y - Upper, Lower + 1 - Y - Height};
+  }
+  if (Row != nullptr) XDestroyImage(Row);
+  if (Column != nullptr) XDestroyImage(Column);
+  return Frame;
+}
+
+// Whether Outer holds all of Inner.
+bool Holds(const TRootRect& Outer, const TRootRect& Inner) {
+  return Outer.X <= Inner.X && Outer.Y <= Inner.Y && Inner.X + Inner.Width <= Outer.X + Outer.Width &&
+         Inner.Y + Inner.Height <= Outer.Y + Outer.Height;
+}
+
+// The live placements, for NextEvent to settle.
+std::vector<TPlacement*>& LivePlacements() {
+  static std::vector<TPlacement*> Live;
+  return Live;
+}
+
 }  // namespace
 
 bool OuterFrameOf(Display* Dpy, Window W, TRootRect& Frame) {
@@ -61,7 +126,10 @@ TPlacement::TPlacement(Display* Dpy, const TPlacementGoal& Goal)
       ManagerKeepsExtents_(WindowManagerSupports(Dpy, AtomNamed(Dpy, "_NET_FRAME_EXTENTS"))) {
   Goal_.Width = std::max(1, Goal_.Width);
   Goal_.Height = std::max(1, Goal_.Height);
+  LivePlacements().push_back(this);
 }
+
+TPlacement::~TPlacement() { std::erase(LivePlacements(), this); }
 
 TRootRect TPlacement::ClientFor(const TFrameExtents& Frame) const {
   if (!Goal_.Centred)
@@ -130,22 +198,47 @@ void TPlacement::Note(const XEvent& Event) {
     default:
       break;
   }
+}
+
+void TPlacement::Settle() {
+  if (Dpy_ == nullptr || W_ == 0 || HandedOff_) return;
   // A manager answers a map or a request with a burst of events (reparent,
   // configure, extents, sometimes twice); the window is looked at once the
   // burst is all in, not at each step of it.
-  if (Dirty_ && XEventsQueued(Dpy_, QueuedAfterReading) == 0) {
-    Dirty_ = false;
-    Correct();
+  if (!Dirty_ && !(Pending_ && Clock::now() >= Deadline())) return;
+  Dirty_ = false;
+  Correct();
+}
+
+TPlacement::Clock::time_point TPlacement::Deadline() const {
+  if (Dpy_ == nullptr || W_ == 0 || HandedOff_ || !Pending_ || !Mapped_) return Clock::time_point::max();
+  return PendingSince_ + kCorrectionPatience;
+}
+
+void NextEvent(Display* Dpy, XEvent& Event) {
+  for (;;) {
+    // XPending flushes what we asked and reads what has come.
+    if (XPending(Dpy) > 0) {
+      XNextEvent(Dpy, &Event);
+      return;
+    }
+    auto Wake = TPlacement::Clock::time_point::max();
+    for (TPlacement* Placement : std::vector<TPlacement*>(LivePlacements())) {
+      if (Placement->Dpy_ != Dpy) continue;
+      Placement->Settle();
+      Wake = std::min(Wake, Placement->Deadline());
+    }
+    if (XPending(Dpy) > 0) continue;
+    int Timeout = -1;
+    if (Wake != TPlacement::Clock::time_point::max()) {
+      const auto Left = std::chrono::ceil<std::chrono::milliseconds>(Wake - TPlacement::Clock::now());
+      Timeout = static_cast<int>(std::max<long long>(0, Left.count()));
+    }
+    pollfd Connection{ConnectionNumber(Dpy), POLLIN, 0};
+    poll(&Connection, 1, Timeout);
   }
 }
 
-bool TPlacement::TakeResize(int& Width, int& Height) {
-  if (!Resized_) return false;
-  Resized_ = false;
-  Width = ResizedWidth_;
-  Height = ResizedHeight_;
-  return true;
-}
 
 bool TPlacement::CurrentFrame(TFrameExtents& Frame) const {
   if (ManagerKeepsExtents_) {
@@ -161,39 +254,59 @@ bool TPlacement::CurrentFrame(TFrameExtents& Frame) const {
   if (Top == W_ || !RootRectOf(Dpy_, Top, Outer) || !RootRectOf(Dpy_, W_, Client)) return false;
   Frame = {std::max(0, Client.X - Outer.X), std::max(0, Outer.X + Outer.Width - Client.X - Client.Width),
            std::max(0, Client.Y - Outer.Y), std::max(0, Outer.Y + Outer.Height - Client.Y - Client.Height)};
+  // A frame window with an alpha channel may hold an invisible shadow round
+  // the frame the user sees (weston's is 32 pixels on each side, and weston
+  // says nothing of it): the frame is where its pixels turn opaque.
+  if (const auto Visible = OpaqueFrame(Dpy_, Top, Client.X - Outer.X, Client.Y - Outer.Y, Client.Width,
+                                       Client.Height))
+    Frame = *Visible;
+  else if (HasAlpha(Dpy_, Top))
+    return false;  // not drawn yet: the shadow would be taken for frame
   return true;
 }
 
 void TPlacement::Correct() {
   if (!Mapped_) return;
+  const bool Overdue = Pending_ && Clock::now() >= PendingSince_ + kCorrectionPatience;
   TRootRect Now;
-  if (!RootRectOf(Dpy_, W_, Now)) return;
+  if (!RootRectOf(Dpy_, W_, Now)) {
+    Pending_ = false;  // gone: nothing to wait for
+    return;
+  }
   // A correction is done once the client shows the size it asked for (the
   // manager may report other changes in between); one the manager never
   // applies is given up after a while.
   if (Pending_) {
     const bool Applied = Now.Width == Asked_.Width && Now.Height == Asked_.Height &&
                          (!PendingMoves_ || Now.X != PendingFrom_.X || Now.Y != PendingFrom_.Y);
-    if (!Applied && Clock::now() - PendingSince_ < kCorrectionPatience) return;
+    if (!Applied && !Overdue) return;
     Pending_ = false;
-    if (Applied && (Now.Width != PendingFrom_.Width || Now.Height != PendingFrom_.Height)) {
-      Resized_ = true;
-      ResizedWidth_ = Now.Width;
-      ResizedHeight_ = Now.Height;
-    }
+    if (Applied && (Now.Width != PendingFrom_.Width || Now.Height != PendingFrom_.Height) &&
+        OnResizedByCorrection)
+      OnResizedByCorrection(Now.Width, Now.Height);
   }
   TFrameExtents Frame;
   if (!CurrentFrame(Frame)) return;
-  // Where the frame window is exactly the client plus the extents, its
-  // corner is the truth: fluxbox shifts the client inside it while it
-  // settles.
-  if (const Window Top = TopLevelOf(Dpy_, W_); Top != W_) {
-    TRootRect Outer;
-    if (RootRectOf(Dpy_, Top, Outer) && Outer.Width == Now.Width + Frame.Left + Frame.Right &&
-        Outer.Height == Now.Height + Frame.Top + Frame.Bottom) {
+  // Only a settled look is trusted: the manager's frame window holds the
+  // client at the extents it publishes (a frame window may be larger, with
+  // invisible borders or a shadow, as mutter's and marco's are). Until then
+  // (kwin's frame is still 0,0 and 1x1 right after reparenting) the place
+  // read is not the one the manager gives, and the next event looks again.
+  const TRootRect Framed{Now.X - Frame.Left, Now.Y - Frame.Top, Now.Width + Frame.Left + Frame.Right,
+                         Now.Height + Frame.Top + Frame.Bottom};
+  const Window Top = TopLevelOf(Dpy_, W_);
+  TRootRect Outer;
+  if (Top != W_) {
+    if (!RootRectOf(Dpy_, Top, Outer) || !Holds(Outer, Framed)) return;
+    // Where the frame window is exactly the client plus the extents, its
+    // corner is the truth: fluxbox shifts the client inside it while it
+    // settles.
+    if (Outer.Width == Framed.Width && Outer.Height == Framed.Height) {
       Now.X = Outer.X + Frame.Left;
       Now.Y = Outer.Y + Frame.Top;
     }
+  } else if (!(Frame == TFrameExtents{})) {
+    return;  // extents for a frame that is not there yet
   }
   const TRootRect Want = ClientFor(Frame);
   if (Now == Want) {
@@ -209,21 +322,26 @@ void TPlacement::Correct() {
   }
   if (Corrections_ >= kMaxCorrections) return;
   ++Corrections_;
-  // By difference: whether the manager reads a move as the frame's corner,
-  // the client's, or the inside of its border, adding the error moves the
-  // window by the error.
-  const TRootRect Request{Asked_.X + Want.X - Now.X, Asked_.Y + Want.Y - Now.Y, Want.Width,
-                          Want.Height};
+  // The manager put the client at Now for what was last asked: whether it
+  // reads a move as the frame's corner, the client's or the inside of its
+  // border, asking for the goal less that offset puts the client at the
+  // goal. Both come from the settled look, so the same look gives the same
+  // target.
+  const int OffsetX = Now.X - Asked_.X, OffsetY = Now.Y - Asked_.Y;
+  const TRootRect Request{Want.X - OffsetX, Want.Y - OffsetY, Want.Width, Want.Height};
   SetHints(Want, Frame);
   // A resize keeps the frame's corner under every manager: no move unless
   // one is needed.
   PendingMoves_ = Request.X != Asked_.X || Request.Y != Asked_.Y;
-  if (PendingMoves_)
-    XMoveResizeWindow(Dpy_, W_, Request.X, Request.Y, static_cast<unsigned>(Request.Width),
-                      static_cast<unsigned>(Request.Height));
-  else
-    XResizeWindow(Dpy_, W_, static_cast<unsigned>(Request.Width), static_cast<unsigned>(Request.Height));
-  XFlush(Dpy_);
+  {
+    TXErrorScope Errors(Dpy_);
+    if (PendingMoves_)
+      XMoveResizeWindow(Dpy_, W_, Request.X, Request.Y, static_cast<unsigned>(Request.Width),
+                        static_cast<unsigned>(Request.Height));
+    else
+      XResizeWindow(Dpy_, W_, static_cast<unsigned>(Request.Width), static_cast<unsigned>(Request.Height));
+    Errors.Take();  // a window gone meanwhile needs no place
+  }
   PendingFrom_ = Now;
   Asked_ = Request;
   Known_ = Frame;

@@ -11,15 +11,25 @@
 // the frame where the manager answers at once, mapped without waiting, and
 // corrected once the real frame is known.
 //
+// A manager's burst of events for one map may end with an event for
+// another window (the leader, a dialog), and an observation taken in the
+// middle of a burst can be transient (kwin's frame sits at 0,0 and 1x1 until
+// its own ConfigureNotify). So a placement only notes its window's events;
+// it looks at the window when the event loop's queue has run dry
+// (NextEvent), and only trusts a look in which the manager's frame window
+// holds the client at the extents the manager publishes.
+//
 // Needs from the caller: an open Display, one thread, a window that selects
 // StructureNotifyMask and PropertyChangeMask and hands every event to
-// Note(). Does not: create or map the window, or follow the window after the
-// user (or a tiling manager) has moved or sized it.
+// Note(), and an event loop that waits with NextEvent. Does not: create or
+// map the window, or follow the window after the user (or a tiling manager)
+// has moved or sized it.
 #pragma once
 
 #include <X11/Xlib.h>
 
 #include <chrono>
+#include <functional>
 
 #include "platform/x11/properties.h"
 
@@ -45,8 +55,12 @@ bool OuterFrameOf(Display* Dpy, Window W, TRootRect& Frame);
 
 class TPlacement {
  public:
-  TPlacement() = default;
+  // Every placement on a display is settled by NextEvent, which finds it
+  // by its address: it stays where it was made.
   TPlacement(Display* Dpy, const TPlacementGoal& Goal);
+  ~TPlacement();
+  TPlacement(const TPlacement&) = delete;
+  TPlacement& operator=(const TPlacement&) = delete;
 
   // Where to create the window and how large, for the frame known so far
   // (none at first): the frame's corner (north-west gravity puts the frame
@@ -58,29 +72,37 @@ class TPlacement {
   // before it is mapped: sets its size hints and, where the manager lists
   // _NET_REQUEST_FRAME_EXTENTS, asks how large the frame will be and waits
   // a few milliseconds at most, sizing the window for an answer. Asked once
-  // per placement; a window recreated in place (another visual) only gets
-  // the hints for what is known.
+  // per placement.
   void Prepare(Window W);
 
-  // Every event of the window. After mapping, once the frame is known (from
-  // _NET_FRAME_EXTENTS, or the frame window a manager without it reparented
-  // the client into), moves and sizes the client so that the frame is the
-  // goal: by the difference between where it is and where it should be, as
-  // managers read a move of a mapped window differently. A new frame value
-  // (a manager publishing zeros first) is followed; a change of place or
-  // size with an unchanged frame is the user's (or a tiling manager's)
-  // doing and ends all correction.
+  // Every event of the window (others are ignored): notes what may tell of
+  // the frame. Looking is left to Settle.
   void Note(const XEvent& Event);
+  // Called with the event queue dry. After mapping, once the frame is known
+  // (from _NET_FRAME_EXTENTS, or the frame window a manager without it
+  // reparented the client into) and the manager's frame window holds the
+  // client at that frame, moves and sizes the client so that the frame is
+  // the goal. Managers read a move of a mapped window differently (the
+  // frame's corner, the client's), so the target is the goal less the
+  // offset at which the manager put the client for what was last asked,
+  // both taken from that settled look: asking again for the same look asks
+  // for the same thing. A new frame value (a manager publishing zeros
+  // first) is followed; a change of place or size with an unchanged frame
+  // is the user's (or a tiling manager's) doing and ends all correction.
+  void Settle();
+  // When Settle must run even if no event comes: a correction the manager
+  // has not applied is given up then. Clock::time_point::max() when none.
+  std::chrono::steady_clock::time_point Deadline() const;
 
   // The frame the window has been placed for; zeros before any is known.
   const TFrameExtents& Frame() const { return Known_; }
   // Whether correcting has ended because someone else moved or sized it.
   bool HandedOff() const { return HandedOff_; }
-  // Once per correction that the manager applied and that changed the
-  // client's size: that size (what the window shows was laid out for the
-  // old one). Never after the placement has handed off, so a user's or a
-  // tiling manager's resize is never reported here.
-  bool TakeResize(int& Width, int& Height);
+  // Called once per correction that the manager applied and that changed
+  // the client's size, with that size (what the window shows was laid out
+  // for the old one), from Settle. Never after the placement has handed
+  // off, so a user's or a tiling manager's resize is never reported here.
+  std::function<void(int Width, int Height)> OnResizedByCorrection;
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -89,6 +111,8 @@ class TPlacement {
   void SetHints(const TRootRect& Client, const TFrameExtents& Frame);
   bool CurrentFrame(TFrameExtents& Frame) const;
   void Correct();
+
+  friend void NextEvent(Display* Dpy, XEvent& Event);
 
   Display* Dpy_ = nullptr;
   Window W_ = 0;
@@ -106,6 +130,11 @@ class TPlacement {
   bool PendingMoves_ = false;
   Clock::time_point PendingSince_;
   int Corrections_ = 0;
-  bool Resized_ = false;              // an applied correction changed the size, not yet taken
-  int ResizedWidth_ = 0, ResizedHeight_ = 0;
 };
+
+// The event loop's wait, for every loop of a display whose windows are
+// placed: returns the next event. While the queue is dry it settles every
+// placement on the display and, where a correction is pending, waits on the
+// connection no longer than its deadline. A connection lost ends the
+// program through Xlib's I/O error handler, as in XNextEvent.
+void NextEvent(Display* Dpy, XEvent& Event);

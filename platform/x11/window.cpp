@@ -1,7 +1,7 @@
-// Our top-level X windows: creation with every property a window manager
-// reads, placed by the outer frame (placement.h), recreation with another
-// visual, showing and hiding, and the
-// translation of their X events into paint and close.
+// Our top-level X windows: creation, once its visual is known, with every
+// property a window manager reads, placed by the outer frame (placement.h),
+// showing and hiding, and the translation of their X events into paint and
+// close.
 //
 // Needs from the caller: ApplicationDisplay() open (TApplication::Initialize
 // does it), one thread. Does not:
@@ -74,22 +74,25 @@ HWND__* CreateFormWindow(const TWindowLook& Look) {
   Record->Depth = DefaultDepth(Dpy, Screen);
   Record->Cmap = DefaultColormap(Dpy, Screen);
   Record->Look = Look;
-  Record->Placement = TPlacement(Dpy, {false, Look.Left, Look.Top, Look.Width, Look.Height});
-
-  TXErrorScope Errors(Dpy);
-  Record->Id = MakeWindow(Dpy, Record->Vis, Record->Depth, Record->Cmap, Look, Record->Placement);
-  if (Record->Id == 0 || Errors.Take() != 0) {
-    if (Record->Id != 0) XDestroyWindow(Dpy, Record->Id);
-    Errors.Take();
-    return nullptr;
-  }
-  XFlush(Dpy);
+  Record->Placement.emplace(Dpy, TPlacementGoal{false, Look.Left, Look.Top, Look.Width, Look.Height});
+  HWND__* Self = Record.get();
+  Record->Placement->OnResizedByCorrection = [Self](int Width, int Height) {
+    // Where the frame is learnt only after mapping (fluxbox, fvwm, twm) the
+    // window was shown, and maybe painted, at the size it had before: what
+    // it shows, and a context's viewport taken from it, were made for a
+    // client that never was the window's real one. Shrinking exposes
+    // nothing (north-west bit gravity), so the window is exposed whole for
+    // one paint at the size it keeps.
+    if (Self->ClientResizedByPlacement) Self->ClientResizedByPlacement(Width, Height);
+    XClearArea(Self->Dpy, Self->Id, 0, 0, 0, 0, True);
+    XFlush(Self->Dpy);
+  };
   return Record.release();
 }
 
-bool RecreateFormWindow(HWND__* Window, Visual* Vis, int Depth) {
-  if (Window == nullptr || Window->Dpy == nullptr || Window->Id == 0 || Vis == nullptr)
-    return false;
+bool RealizeFormWindow(HWND__* Window, Visual* Vis, int Depth) {
+  if (Window == nullptr || Window->Dpy == nullptr || Window->Gone || Vis == nullptr) return false;
+  if (Window->Id != 0) return Window->Vis == Vis;
   Display* Dpy = Window->Dpy;
   const int Screen = DefaultScreen(Dpy);
   const bool Shared = Vis == DefaultVisual(Dpy, Screen);
@@ -97,8 +100,7 @@ bool RecreateFormWindow(HWND__* Window, Visual* Vis, int Depth) {
   const Colormap Cmap =
       Shared ? DefaultColormap(Dpy, Screen) : XCreateColormap(Dpy, DefaultRootWindow(Dpy), Vis, AllocNone);
   TXErrorScope Errors(Dpy);
-  // The placement moves to the new window with what it knows of the frame.
-  const ::Window New = MakeWindow(Dpy, Vis, Depth, Cmap, Window->Look, Window->Placement);
+  const ::Window New = MakeWindow(Dpy, Vis, Depth, Cmap, Window->Look, *Window->Placement);
   // The error, if any, is left to the caller's scope to report.
   if (New == 0 || Errors.Peek() != 0) {
     if (New != 0) XDestroyWindow(Dpy, New);
@@ -106,17 +108,11 @@ bool RecreateFormWindow(HWND__* Window, Visual* Vis, int Depth) {
     XSync(Dpy, False);
     return false;
   }
-  const bool WasMapped = Window->Mapped;
-  XDestroyWindow(Dpy, Window->Id);
-  if (Window->OwnsColormap) XFreeColormap(Dpy, Window->Cmap);
   Window->Id = New;
   Window->Vis = Vis;
   Window->Depth = Depth;
   Window->Cmap = Cmap;
   Window->OwnsColormap = !Shared;
-  Window->Mapped = false;
-  Window->Iconic = false;
-  if (WasMapped) ShowFormWindow(Window);
   XFlush(Dpy);
   return true;
 }
@@ -132,7 +128,14 @@ void DestroyFormWindow(HWND__* Window) {
 }
 
 void ShowFormWindow(HWND__* Window) {
-  if (Window == nullptr || Window->Dpy == nullptr || Window->Id == 0) return;
+  if (Window == nullptr || Window->Dpy == nullptr) return;
+  if (Window->Id == 0) {
+    // Shown before any pixel format was set: the default visual.
+    const int Screen = DefaultScreen(Window->Dpy);
+    TXErrorScope Errors(Window->Dpy);
+    if (!RealizeFormWindow(Window, DefaultVisual(Window->Dpy, Screen), DefaultDepth(Window->Dpy, Screen)))
+      return;
+  }
   XMapRaised(Window->Dpy, Window->Id);
   XFlush(Window->Dpy);
 }
@@ -157,18 +160,7 @@ void HideFormWindow(HWND__* Window) {
 TFormWindowEvent TranslateFormEvent(HWND__* Window, const XEvent& Event) {
   if (Window == nullptr || Window->Dpy == nullptr || Window->Id == 0) return TFormWindowEvent::Nothing;
   Display* Dpy = Window->Dpy;
-  Window->Placement.Note(Event);
-  if (int Width = 0, Height = 0; Window->Placement.TakeResize(Width, Height)) {
-    // Where the frame is learnt only after mapping (fluxbox, fvwm, twm) the
-    // window was shown, and maybe painted, at the size it had before: what
-    // it shows, and a context's viewport taken from it, were made for a
-    // client that never was the window's real one. Shrinking exposes
-    // nothing (north-west bit gravity), so the window is exposed whole for
-    // one paint at the size it keeps.
-    if (Window->ClientResizedByPlacement) Window->ClientResizedByPlacement(Width, Height);
-    XClearArea(Dpy, Window->Id, 0, 0, 0, 0, True);
-    XFlush(Dpy);
-  }
+  Window->Placement->Note(Event);
   switch (Event.type) {
     case Expose: {
       const XExposeEvent& Area = Event.xexpose;
@@ -189,7 +181,11 @@ TFormWindowEvent TranslateFormEvent(HWND__* Window, const XEvent& Event) {
       if (Event.xproperty.atom == AtomNamed(Dpy, "WM_STATE")) {
         const Atom State = AtomNamed(Dpy, "WM_STATE");
         const auto Items = LongProperty(Dpy, Window->Id, State, State);
+        const bool WasIconic = Window->Iconic;
         Window->Iconic = !Items.empty() && Items[0] == kIconicState;
+        // Restored: xfwm4, fluxbox, fvwm, marco and kwin map and expose the
+        // window before they say so, while it still counted as iconified.
+        if (WasIconic && !Window->Iconic && Window->Mapped) return TFormWindowEvent::Paint;
       }
       return TFormWindowEvent::Nothing;
     case ClientMessage: {
@@ -212,6 +208,7 @@ TFormWindowEvent TranslateFormEvent(HWND__* Window, const XEvent& Event) {
       if (Event.xdestroywindow.window != Window->Id) return TFormWindowEvent::Nothing;
       // Gone from under us: nothing is left to show, so the form closes.
       Window->Id = 0;
+      Window->Gone = true;
       Window->Mapped = false;
       return TFormWindowEvent::Close;
     default:

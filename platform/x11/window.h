@@ -1,16 +1,19 @@
 // Internal to platform/: the X11 record behind a form's HWND, shared by the
 // window code (window.cpp), the WGL stand-ins and the framework's forms.
 //
-// An X window takes its visual when it is created, so SetPixelFormat binds a
-// visual by recreating the still hidden window with it (RecreateFormWindow);
-// the HWND stays the same record, only Id changes. The record keeps what the
-// window shows (TWindowLook) for that, so it needs nothing of the form.
+// An X window takes its visual when it is created, so the record comes first
+// and the X window only once its visual is known: when SetPixelFormat binds
+// one (RealizeFormWindow), or with the default visual when the window is
+// shown without. One X window per record, never replaced. The record keeps
+// what the window shows (TWindowLook) until then, so it needs nothing of the
+// form.
 #pragma once
 
 #include <X11/Xlib.h>
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,7 +39,8 @@ struct TWindowLook {
 // to it); the x11 layer itself knows nothing of Win32.
 struct HWND__ {
   Display* Dpy = nullptr;
-  Window Id = 0;
+  Window Id = 0;  // 0 until realized, and again once destroyed from outside
+  bool Gone = false;  // destroyed from outside: never realized again
   Visual* Vis = nullptr;
   int Depth = 0;
   Colormap Cmap = 0;
@@ -45,7 +49,7 @@ struct HWND__ {
 
   // Kept by window.cpp.
   bool OwnsColormap = false;  // Cmap was made for Vis and goes with the window
-  TPlacement Placement;       // keeps the outer frame at Look's place and size
+  std::optional<TPlacement> Placement;  // keeps the outer frame at Look's place and size
   bool Mapped = false;        // as the server last reported
   bool Iconic = false;        // WM_STATE says the window manager iconified it
 
@@ -56,16 +60,20 @@ struct HWND__ {
   std::function<void(int Width, int Height)> ClientResizedByPlacement;
 };
 
-// Creates a top-level window, hidden, with the default visual, on the
-// application's display; nullptr when there is none or the server refuses.
+// The record of a top-level window on the application's display, not yet
+// realized; nullptr when there is no display.
 HWND__* CreateFormWindow(const TWindowLook& Look);
-// Replaces a hidden window by one of the given visual, with the same
-// properties (caption, class, hints, icon, background, placement).
-bool RecreateFormWindow(HWND__* Window, Visual* Vis, int Depth);
+// Creates the hidden X window with the given visual and every property
+// (caption, class, hints, icon, background, placement). True when it is
+// there with that visual, also when it already was; false (an X error
+// left to the caller's scope) when the server refuses, or the window
+// exists with another visual or has been destroyed.
+bool RealizeFormWindow(HWND__* Window, Visual* Vis, int Depth);
 // Destroys the X window and frees the record.
 void DestroyFormWindow(HWND__* Window);
 
-// Maps the window; the window manager (if any) puts its frame round it.
+// Maps the window, realized with the default visual if it is not yet; the
+// window manager (if any) puts its frame round it.
 void ShowFormWindow(HWND__* Window);
 // Withdraws the window and waits until the server has unmapped it.
 void HideFormWindow(HWND__* Window);
@@ -73,10 +81,14 @@ void HideFormWindow(HWND__* Window);
 enum class TFormWindowEvent { Nothing, Paint, Close };
 
 // Handles one event for the window: erases each exposed area in the
-// window's colour, keeps Mapped and Iconic, corrects the placement once the
-// manager's frame is known (and, when that changed the client's size, tells
-// ClientResizedByPlacement and has the whole window exposed), answers the window manager's pings. Says
-// Paint at the end of an expose series while the window is shown and not
-// iconified, and Close when the window manager asks to close the window or
-// the window has been destroyed from outside.
+// window's colour, keeps Mapped and Iconic, hands the event to the placement
+// (which, when a correction it makes later changes the client's size, tells
+// ClientResizedByPlacement and has the whole window exposed), answers the
+// window manager's pings. Says Paint at the end of an expose series while
+// the window is shown and not iconified, and when WM_STATE leaves Iconic
+// while the window is mapped: managers map and expose a restored window
+// before or after saying so, and a compositing one sends no Expose at all
+// later, so a paint skipped while iconified is made up then. Says Close
+// when the window manager asks to close the window or the window has been
+// destroyed from outside.
 TFormWindowEvent TranslateFormEvent(HWND__* Window, const XEvent& Event);

@@ -20,6 +20,7 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <thread>
 
@@ -233,6 +234,277 @@ TEST_P(UnderWindowManager, TheErrorBoxIsACentredModalDialogOfTheApplication) {
   EXPECT_EQ(xtest::LongProperty(Dpy, Client, "WM_CLIENT_LEADER"), std::vector<long>{static_cast<long>(Leader)});
   if (!Case.Tiles) ExpectOuterFrame(Dpy, Client, kOuterFrame, "main window after the box");
   ASSERT_TRUE(xtest::CloseViaWindowManager(Session, Client));
+  EXPECT_EQ(Program->WaitForExit(kExitTimeout), 0) << Program->Stderr();
+}
+
+// --- A session's life --------------------------------------------------------
+
+// A desktop and the steps of a session's life it offers. What it does not
+// offer is skipped, and said so in the test's output.
+struct DesktopCase {
+  const char* Name;     // the test's name
+  const char* Desktop;  // XSession's name for it; "" for no manager
+  bool Tiles;           // decides the main window's size and place itself
+  bool Minimises;       // WM_CHANGE_STATE iconic, then _NET_ACTIVE_WINDOW restores
+  bool Covers;          // another window can lie over ours (a tiling one sets it beside)
+  bool Moves;           // _NET_MOVERESIZE_WINDOW
+  // A Wayland session: X sees no screen, only what each window holds (the
+  // buffer Xwayland hands the compositor), so a covering window cannot be
+  // seen over ours from here.
+  bool Wayland = false;
+  // An invisible shadow the frame window holds round the frame the user
+  // sees, on each side (weston's theme: 32 pixels).
+  int Shadow = 0;
+};
+
+std::string DesktopName(const testing::TestParamInfo<DesktopCase>& Info) { return Info.param.Name; }
+
+std::string Hex(Window W) {
+  char Id[32];
+  std::snprintf(Id, sizeof Id, "0x%lx", W);
+  return Id;
+}
+
+// Runs a tool of the session (xdotool, wmctrl) to its end.
+bool RunTool(const xtest::XSession& Session, const std::vector<std::string>& Argv) {
+  auto Tool = Session.Start(Argv);
+  return Tool->WaitForExit(10s) == 0;
+}
+
+class ThroughASession : public testing::TestWithParam<DesktopCase> {};
+
+TEST_P(ThroughASession, TheWindowKeepsItsPlaceAndPictureFromFirstFrameToClose) {
+  const DesktopCase& Case = GetParam();
+  xtest::XSession Session({.WindowManager = Case.Desktop, .ServerArgs = {}});
+  Display* Dpy = Session.Connection();
+  auto Program = Session.Start({QUARVEL_EXE});
+  const Window Client = xtest::WaitForWindow(Dpy, kCaption, kAppearTimeout);
+  ASSERT_NE(Client, 0u) << Program->Stderr();
+  const std::string Shot = std::string("session-") + Case.Name;
+
+  // 1. The first frame, and the place.
+  if (!Case.Tiles) {
+    if (Case.Shadow == 0) {
+      ExpectOuterFrame(Dpy, Client, kOuterFrame, "first frame");
+    } else {
+      const xtest::Rect Shadowed{kOuterFrame.X - Case.Shadow, kOuterFrame.Y - Case.Shadow,
+                                 kOuterFrame.Width + 2 * Case.Shadow, kOuterFrame.Height + 2 * Case.Shadow};
+      xtest::WaitUntil([&] { return xtest::FrameGeometry(Dpy, Client) == Shadowed; }, 5s);
+      std::this_thread::sleep_for(300ms);
+      const xtest::Rect Seen = xtest::FrameGeometry(Dpy, Client);
+      EXPECT_EQ(Seen, Shadowed) << "frame and shadow at " << Seen.X << "," << Seen.Y << " " << Seen.Width
+                                << "x" << Seen.Height;
+    }
+  }
+  const xtest::Image First = WaitForPicture(Dpy, Client, clBtnFace);
+  ASSERT_GT(First.Width, 0);
+  EXPECT_EQ(First.Count(clBtnFace), 0) << "background left unpainted";
+
+  // 2. The first picture is the offscreen picture at the client's size; in
+  // a tile, at the size the window was made for (the tile came before the
+  // first make-current gave the context its viewport), at the lower left.
+  const xtest::Rect Settled = xtest::RootGeometry(Dpy, Client);
+  const RgbImage Reference = Case.Tiles
+                                 ? SnapshotAt(QUARVEL_SNAPSHOT, kOuterFrame.Width, kOuterFrame.Height)
+                                 : SnapshotAt(QUARVEL_SNAPSHOT, Settled.Width, Settled.Height);
+  ASSERT_GT(Reference.Width, 0);
+  auto ExpectPicture = [&](const char* Step) {
+    const PictureComparison Seen =
+        WaitForSamePicture(Dpy, Client, Reference, Shot + "-" + Step + "-differs.png", 10s);
+    EXPECT_TRUE(Seen.Same()) << Step << ": " << Seen.Describe();
+  };
+  ExpectPicture("first");
+
+  // 3. Minimised and restored as a taskbar does.
+  if (Case.Minimises) {
+    ASSERT_TRUE(RunTool(Session, {"xdotool", "windowminimize", Hex(Client)}));
+    EXPECT_TRUE(xtest::WaitUntil([&] { return xtest::WmState(Dpy, Client) == IconicState; }, 10s))
+        << "not minimised";
+    ASSERT_TRUE(RunTool(Session, {"wmctrl", "-i", "-a", Hex(Client)}));
+    EXPECT_TRUE(xtest::WaitUntil(
+        [&] { return xtest::WmState(Dpy, Client) == NormalState && xtest::IsShown(Dpy, Client); }, 10s))
+        << "not restored";
+    ExpectPicture("restored");
+  } else {
+    std::printf("[ NOTE     ] %s: minimise and restore not offered\n", Case.Name);
+  }
+
+  // 4. Covered by another window, which then goes.
+  if (Case.Covers) {
+    auto Cover = Session.Start({"xmessage", "-geometry", "300x300+300+150", "cover"});
+    const Window Covering = xtest::WaitForWindow(Dpy, "xmessage", kAppearTimeout);
+    ASSERT_NE(Covering, 0u) << Cover->Stderr();
+    // Seen over ours before it goes: the picture differs.
+    if (!Case.Wayland) {
+      EXPECT_TRUE(xtest::WaitUntil(
+          [&] { return !ComparePicture(xtest::Capture(Dpy, Client), Reference).Same(); }, 10s))
+          << "the covering window never showed over ours";
+    }
+    Cover->Kill();
+    EXPECT_TRUE(xtest::WaitUntil([&] { return !xtest::IsShown(Dpy, Covering); }, 10s));
+    ExpectPicture("uncovered");
+  } else {
+    std::printf("[ NOTE     ] %s: covering not offered\n", Case.Name);
+  }
+
+  // 5. Moved by the manager: only the place changes.
+  if (Case.Moves) {
+    const xtest::Rect Before = xtest::RootGeometry(Dpy, Client);
+    // With the size given, as a pager sends it: fluxbox takes a missing
+    // size for its own frame's and grows the client by the title.
+    const std::string Where = "0,100,60," + std::to_string(Before.Width) + "," + std::to_string(Before.Height);
+    ASSERT_TRUE(RunTool(Session, {"wmctrl", "-i", "-r", Hex(Client), "-e", Where}));
+    EXPECT_TRUE(xtest::WaitUntil([&] { return xtest::RootGeometry(Dpy, Client).X != Before.X; }, 10s))
+        << "not moved";
+    std::this_thread::sleep_for(300ms);
+    const xtest::Rect After = xtest::RootGeometry(Dpy, Client);
+    EXPECT_NE(std::make_pair(After.X, After.Y), std::make_pair(Before.X, Before.Y))
+        << "moved back to " << After.X << "," << After.Y;
+    EXPECT_EQ(std::make_pair(After.Width, After.Height), std::make_pair(Before.Width, Before.Height));
+    ExpectPicture("moved");
+  } else {
+    std::printf("[ NOTE     ] %s: a move by the manager not offered\n", Case.Name);
+  }
+  if (!Case.Wayland) SaveScreen(Dpy, Case.Name + std::string("-session"));
+
+  // 6. Closed through the manager (or as its close button does).
+  ASSERT_TRUE(xtest::CloseViaWindowManager(Session, Client));
+  EXPECT_EQ(Program->WaitForExit(kExitTimeout), 0) << Program->Stderr();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Desktops, ThroughASession,
+    testing::Values(
+        // Name, desktop, tiles, minimises, covers, moves, Wayland, shadow
+        DesktopCase{"none", "", false, false, true, false},
+        DesktopCase{"openbox", "openbox", false, true, true, true},
+        DesktopCase{"fluxbox", "fluxbox", false, true, true, true},
+        DesktopCase{"fvwm", "fvwm", false, true, true, true},
+        // No EWMH: nothing to ask a minimise, a restore or a move of.
+        DesktopCase{"twm", "twm", false, false, true, false},
+        DesktopCase{"xfwm4", "xfwm4", false, true, true, true},
+        // Tiling: a new window takes a tile beside ours, nothing floats over it.
+        DesktopCase{"i3", "i3", true, false, false, false},
+        DesktopCase{"xfwm4_compositor", "xfwm4-compositor", false, true, true, true},
+        DesktopCase{"marco", "marco", false, true, true, true},
+        DesktopCase{"kwin_x11", "kwin_x11", false, true, true, true},
+        DesktopCase{"mutter", "mutter", false, true, true, true},
+        DesktopCase{"openbox_picom", "openbox-picom", false, true, true, true},
+        DesktopCase{"mutter_wayland", "mutter-wayland", false, true, true, true, true},
+        DesktopCase{"kwin_wayland", "kwin_wayland", false, true, true, true, true},
+        // weston's X window manager takes no WM_CHANGE_STATE and no
+        // _NET_MOVERESIZE_WINDOW (it lists only the interactive move, and a
+        // headless weston has no pointer to make it with).
+        DesktopCase{"weston", "weston", false, false, true, false, true, 32}),
+    DesktopName);
+
+// --- kwin's order, made certain -------------------------------------------------
+
+// A window manager of the test's own that frames a window the way kwin_x11
+// does without decorations, and takes its time as kwin does under load:
+// right after the reparent its frame is still at 0,0 and 1x1 while the
+// client already counts as framed (extents published, all zero); only
+// Delay later does the frame move to the client's place, with kwin's
+// synthetic ConfigureNotify. A move asked meanwhile is applied after that,
+// the frame's corner taken from the request. The real kwin shows this order
+// in about one start in three under load; here it is every time.
+class TLateFramingManager {
+ public:
+  TLateFramingManager(const std::string& DisplayName, std::chrono::milliseconds Delay)
+      : Dpy_(XOpenDisplay(DisplayName.c_str())), Delay_(Delay) {
+    if (Dpy_ == nullptr) return;
+    const Window Root = DefaultRootWindow(Dpy_);
+    XSelectInput(Dpy_, Root, SubstructureRedirectMask | SubstructureNotifyMask);
+    Check_ = XCreateSimpleWindow(Dpy_, Root, -10, -10, 1, 1, 0, 0, 0);
+    const long CheckId = static_cast<long>(Check_);
+    for (Window W : {Root, Check_})
+      XChangeProperty(Dpy_, W, xtest::AtomOf(Dpy_, "_NET_SUPPORTING_WM_CHECK"), XA_WINDOW, 32,
+                      PropModeReplace, reinterpret_cast<const unsigned char*>(&CheckId), 1);
+    const long Supported = static_cast<long>(xtest::AtomOf(Dpy_, "_NET_FRAME_EXTENTS"));
+    XChangeProperty(Dpy_, Root, xtest::AtomOf(Dpy_, "_NET_SUPPORTED"), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&Supported), 1);
+    XSync(Dpy_, False);
+  }
+  ~TLateFramingManager() {
+    if (Dpy_ != nullptr) XCloseDisplay(Dpy_);
+  }
+
+  // Manages for Duration.
+  void Run(std::chrono::milliseconds Duration) {
+    const auto End = std::chrono::steady_clock::now() + Duration;
+    while (std::chrono::steady_clock::now() < End) {
+      while (XPending(Dpy_) > 0) {
+        XEvent Event;
+        XNextEvent(Dpy_, &Event);
+        if (Event.type == MapRequest) Frame(Event.xmaprequest.window);
+        else if (Event.type == ConfigureRequest) Configure(Event.xconfigurerequest);
+      }
+      std::this_thread::sleep_for(5ms);
+    }
+  }
+
+ private:
+  void Frame(Window Client) {
+    XWindowAttributes Attributes{};
+    XGetWindowAttributes(Dpy_, Client, &Attributes);
+    Client_ = Client;
+    Frame_ = XCreateSimpleWindow(Dpy_, DefaultRootWindow(Dpy_), 0, 0, 1, 1, 0, 0, 0);
+    XReparentWindow(Dpy_, Client, Frame_, 0, 0);
+    XMapWindow(Dpy_, Client);
+    XMapWindow(Dpy_, Frame_);
+    const long None4[4] = {0, 0, 0, 0};
+    XChangeProperty(Dpy_, Client, xtest::AtomOf(Dpy_, "_NET_FRAME_EXTENTS"), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(None4), 4);
+    const long Normal[2] = {NormalState, 0};
+    XChangeProperty(Dpy_, Client, xtest::AtomOf(Dpy_, "WM_STATE"), xtest::AtomOf(Dpy_, "WM_STATE"), 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(Normal), 2);
+    XSync(Dpy_, False);
+    // Busy elsewhere: whatever the client asks meanwhile waits in the queue.
+    std::this_thread::sleep_for(Delay_);
+    Place(Attributes.x, Attributes.y, Attributes.width, Attributes.height);
+  }
+
+  void Configure(const XConfigureRequestEvent& Request) {
+    if (Request.window != Client_) return;
+    XWindowAttributes Now{};
+    XGetWindowAttributes(Dpy_, Frame_, &Now);
+    Place(Request.value_mask & CWX ? Request.x : Now.x, Request.value_mask & CWY ? Request.y : Now.y,
+          Request.value_mask & CWWidth ? Request.width : Now.width,
+          Request.value_mask & CWHeight ? Request.height : Now.height);
+  }
+
+  void Place(int X, int Y, int Width, int Height) {
+    XMoveResizeWindow(Dpy_, Frame_, X, Y, static_cast<unsigned>(Width), static_cast<unsigned>(Height));
+    XResizeWindow(Dpy_, Client_, static_cast<unsigned>(Width), static_cast<unsigned>(Height));
+    XEvent Notify{};
+    Notify.xconfigure.type = ConfigureNotify;
+    Notify.xconfigure.event = Client_;
+    Notify.xconfigure.window = Client_;
+    Notify.xconfigure.x = X;
+    Notify.xconfigure.y = Y;
+    Notify.xconfigure.width = Width;
+    Notify.xconfigure.height = Height;
+    XSendEvent(Dpy_, Client_, False, StructureNotifyMask, &Notify);
+    XSync(Dpy_, False);
+  }
+
+  Display* Dpy_;
+  std::chrono::milliseconds Delay_;
+  Window Check_ = 0, Client_ = 0, Frame_ = 0;
+};
+
+TEST(PlacementUnderLateFraming, AFrameStillAtTheOriginIsNotTakenForThePlace) {
+  xtest::XSession Session({.WindowManager = "", .ServerArgs = {}});
+  TLateFramingManager Manager(Session.DisplayName(), 300ms);
+  auto Program = Session.Start({QUARVEL_EXE});
+  Manager.Run(3s);
+  Display* Dpy = Session.Connection();
+  const Window Client = xtest::WaitForWindow(Dpy, kCaption, 1s);
+  ASSERT_NE(Client, 0u) << Program->Stderr();
+  // No decoration: the frame is the client, at the form's place and size.
+  EXPECT_EQ(xtest::RootGeometry(Dpy, Client), kOuterFrame);
+  EXPECT_EQ(xtest::FrameGeometry(Dpy, Client), kOuterFrame);
+  xtest::SendDeleteWindow(Dpy, Client);
   EXPECT_EQ(Program->WaitForExit(kExitTimeout), 0) << Program->Stderr();
 }
 

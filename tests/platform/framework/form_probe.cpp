@@ -4,7 +4,7 @@
 //   "create <hidden|visible>"   OnCreate, after asking for the window
 //   "paint"                     OnPaint
 //   "destroy <hidden|visible> <exists|gone>"   OnDestroy
-// FORM_PROBE_VISUAL=glx makes OnCreate recreate the window with a GLX visual,
+// FORM_PROBE_VISUAL=glx makes OnCreate create the window with a GLX visual,
 // as setting a pixel format does. FORM_PROBE_FAIL=create|paint|destroy makes
 // that handler raise after logging (a paint only the first time);
 // FORM_PROBE_FAIL=every-paint makes every paint raise the same error,
@@ -71,7 +71,7 @@ class TProbeForm : public TForm {
     if (Setting("FORM_PROBE_VISUAL") == "glx") {
       int Attributes[] = {GLX_RGBA, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, None};
       XVisualInfo* Info = glXChooseVisual(Window->Dpy, DefaultScreen(Window->Dpy), Attributes);
-      if (Info == nullptr || !RecreateFormWindow(Window, Info->visual, Info->depth))
+      if (Info == nullptr || !RealizeFormWindow(Window, Info->visual, Info->depth))
         throw Exception("no GLX visual");
       XFree(Info);
     }

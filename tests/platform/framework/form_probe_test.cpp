@@ -55,7 +55,7 @@ void Close(const xtest::XSession& Session, Window Client) {
 
 struct LifeCase {
   const char* WindowManager;  // "" for none
-  const char* Visual;  // "default", or "glx" as a pixel format recreates it
+  const char* Visual;  // "default", or "glx" as a pixel format creates it
 };
 
 std::string LifeCaseName(const testing::TestParamInfo<LifeCase>& Info) {
@@ -73,8 +73,8 @@ TEST_P(FormLifeCycle, CreatesHiddenPaintsTheBackgroundAndDestroysHidden) {
   ASSERT_NE(P.Client, 0u);
 
   EXPECT_EQ(xtest::FrameGeometry(Dpy, P.Client), kOuterFrame);
-  // The window manager sees the window it shows: the recreated one keeps
-  // caption and class. A bare form is named after its executable and shows
+  // The window manager sees the window it shows: the one created with a
+  // GLX visual has caption and class. A bare form is named after its executable and shows
   // no icon: the Quarvel icon is the program's, not the framework's.
   EXPECT_EQ(xtest::TextProperty(Dpy, P.Client, "_NET_WM_NAME"), kCaption);
   EXPECT_EQ(xtest::ClassHint(Dpy, P.Client),
