@@ -166,6 +166,7 @@ void TPlacement::Prepare(Window W) {
   // it how large that frame will be.
   SetHints(ClientFor(Known_), Known_);
   Asked_ = CreateAt();
+  LaidOutFor_ = Asked_;
   if (RequestMade_) return;
   RequestMade_ = true;
   const auto Frame = RequestFrameExtents(Dpy_, W_);
@@ -173,6 +174,7 @@ void TPlacement::Prepare(Window W) {
   // Still unmapped: a plain request, the window's corner is the frame's.
   Known_ = *Frame;
   Asked_ = CreateAt();
+  LaidOutFor_ = Asked_;
   XMoveResizeWindow(Dpy_, W_, Asked_.X, Asked_.Y, static_cast<unsigned>(Asked_.Width),
                     static_cast<unsigned>(Asked_.Height));
   SetHints(ClientFor(Known_), Known_);
@@ -265,6 +267,12 @@ bool TPlacement::CurrentFrame(TFrameExtents& Frame) const {
   return true;
 }
 
+void TPlacement::ReportSize(const TRootRect& Now) {
+  if (Now.Width == LaidOutFor_.Width && Now.Height == LaidOutFor_.Height) return;
+  LaidOutFor_ = Now;
+  if (OnResizedByCorrection) OnResizedByCorrection(Now.Width, Now.Height);
+}
+
 void TPlacement::Correct() {
   if (!Mapped_) return;
   const bool Overdue = Pending_ && Clock::now() >= PendingSince_ + kCorrectionPatience;
@@ -281,9 +289,7 @@ void TPlacement::Correct() {
                          (!PendingMoves_ || Now.X != PendingFrom_.X || Now.Y != PendingFrom_.Y);
     if (!Applied && !Overdue) return;
     Pending_ = false;
-    if (Applied && (Now.Width != PendingFrom_.Width || Now.Height != PendingFrom_.Height) &&
-        OnResizedByCorrection)
-      OnResizedByCorrection(Now.Width, Now.Height);
+    if (Applied) ReportSize(Now);
   }
   TFrameExtents Frame;
   if (!CurrentFrame(Frame)) return;
@@ -312,6 +318,9 @@ void TPlacement::Correct() {
   if (Now == Want) {
     Known_ = Frame;
     Placed_ = true;
+    // A correction given up as overdue may still be applied later (a
+    // manager slow under load): the size it gave is the window's all the same.
+    ReportSize(Now);
     return;
   }
   if (Frame == Known_ && (Placed_ || Now.Width != Asked_.Width || Now.Height != Asked_.Height)) {

@@ -98,9 +98,9 @@ class TPlacement {
   const TFrameExtents& Frame() const { return Known_; }
   // Whether correcting has ended because someone else moved or sized it.
   bool HandedOff() const { return HandedOff_; }
-  // Called once per correction that the manager applied and that changed
-  // the client's size, with that size (what the window shows was laid out
-  // for the old one), from Settle. Never after the placement has handed
+  // Called once per correction that the manager applied (in time, or after
+  // it was given up) and that changed the client's size, with that size
+  // (what the window shows was laid out for the old one), from Settle. Never after the placement has handed
   // off, so a user's or a tiling manager's resize is never reported here.
   std::function<void(int Width, int Height)> OnResizedByCorrection;
 
@@ -111,6 +111,8 @@ class TPlacement {
   void SetHints(const TRootRect& Client, const TFrameExtents& Frame);
   bool CurrentFrame(TFrameExtents& Frame) const;
   void Correct();
+  // Tells OnResizedByCorrection when Now's size is not the one laid out for.
+  void ReportSize(const TRootRect& Now);
 
   friend void NextEvent(Display* Dpy, XEvent& Event);
 
@@ -127,6 +129,9 @@ class TPlacement {
   bool HandedOff_ = false;
   bool Pending_ = false;              // a correction the manager has not yet applied
   TRootRect PendingFrom_;             // the client before it
+  // The client size what the window shows was laid out for: the size it was
+  // created or prepared at, then each size a correction gave it.
+  TRootRect LaidOutFor_;
   bool PendingMoves_ = false;
   Clock::time_point PendingSince_;
   int Corrections_ = 0;
