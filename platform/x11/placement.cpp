@@ -323,6 +323,10 @@ void TPlacement::Correct() {
     ReportSize(Now);
     return;
   }
+  // A correction given up as overdue whose window is still exactly as it
+  // was before it has not been refused: the manager is slow (kwin under
+  // load), and its answer is waited for instead of taken for the user's.
+  if (Frame == Known_ && !Placed_ && Corrections_ > 0 && Now == PendingFrom_) return;
   if (Frame == Known_ && (Placed_ || Now.Width != Asked_.Width || Now.Height != Asked_.Height)) {
     // The frame is the one already placed for, yet the window has moved or
     // changed size: the user did it, or a tiling manager decided. Theirs.
