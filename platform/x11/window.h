@@ -1,6 +1,6 @@
 // Internal to platform/: the X11 record of a form's top-level window, shared
-// by the window code (window.cpp), the layers above it (the WGL stand-ins
-// take it as their window handle) and the framework's forms.
+// by the window code (window.cpp) and the layers above it, which take it as
+// their window handle.
 //
 // An X window takes its visual when it is created, so the record comes first
 // and the X window only once its visual is known: when the layer above binds
