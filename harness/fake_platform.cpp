@@ -6,7 +6,7 @@
 #include "platform/framework/form.h"
 
 // Fake records behind the handles: nothing looks inside them but this file.
-struct HWND__ {
+struct TXWindow {
   TForm* Owner;
 };
 struct HDC__ {
@@ -146,7 +146,7 @@ TForm::TForm() : Canvas(new TControlCanvas(*this)), CanvasOwner_(Canvas) {}
 TForm::~TForm() { delete Window_; }
 
 HWND TForm::Handle() {
-  if (Window_ == nullptr) Window_ = new HWND__{this};
+  if (Window_ == nullptr) Window_ = new TXWindow{this};
   return Window_;
 }
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/wgl/wgl.h"
@@ -45,6 +46,27 @@ std::vector<std::unique_ptr<HGLRC__>>& LiveContexts() {
   return contexts;
 }
 
+// The pixel format bound to each window by SetPixelFormat; a window without
+// an entry has none yet. An entry goes with its window: a record freed and
+// another made at the same address must not inherit it.
+std::vector<std::pair<HWND, int>>& PixelFormats() {
+  static std::vector<std::pair<HWND, int>> formats;
+  return formats;
+}
+
+int PixelFormatOf(HWND Window) {
+  const auto& Table = PixelFormats();
+  const auto Found = std::find_if(Table.begin(), Table.end(), [&](const auto& e) { return e.first == Window; });
+  return Found != Table.end() ? Found->second : 0;
+}
+
+void BindPixelFormat(HWND Window, int Format) {
+  PixelFormats().emplace_back(Window, Format);
+  Window->Destroying = [Window] {
+    std::erase_if(PixelFormats(), [&](const auto& e) { return e.first == Window; });
+  };
+}
+
 template <class Record>
 bool IsLive(const std::vector<std::unique_ptr<Record>>& Table, const Record* Handle) {
   return Handle != nullptr &&
@@ -63,12 +85,12 @@ void Fail(DWORD OwnError, unsigned char XError = 0) {
 }
 
 // The window behind a device context, or nullptr with the error recorded.
-HWND__* WindowOf(HDC DC) {
+TXWindow* WindowOf(HDC DC) {
   if (!IsLive(LiveDCs(), DC)) {
     Fail(ERROR_INVALID_HANDLE);
     return nullptr;
   }
-  HWND__* Window = DC->Window;
+  TXWindow* Window = DC->Window;
   // Not yet realized is fine: SetPixelFormat does that.
   if (Window == nullptr || Window->Dpy == nullptr || Window->Gone) {
     Fail(ERROR_INVALID_WINDOW_HANDLE);
@@ -77,7 +99,7 @@ HWND__* WindowOf(HDC DC) {
   return Window;
 }
 
-int ScreenOf(const HWND__& Window) {
+int ScreenOf(const TXWindow& Window) {
   // Our windows are made on the default screen.
   if (Window.Id == 0) return DefaultScreen(Window.Dpy);
   XWindowAttributes Attributes;
@@ -163,7 +185,7 @@ int ReleaseDC(HWND Window, HDC DC) {
 }
 
 int ChoosePixelFormat(HDC DC, const PIXELFORMATDESCRIPTOR* Descriptor) {
-  HWND__* Window = WindowOf(DC);
+  TXWindow* Window = WindowOf(DC);
   if (Window == nullptr) return 0;
   if (Descriptor == nullptr) {
     Fail(ERROR_INVALID_PARAMETER);
@@ -193,12 +215,12 @@ int ChoosePixelFormat(HDC DC, const PIXELFORMATDESCRIPTOR* Descriptor) {
 }
 
 BOOL SetPixelFormat(HDC DC, int Format, const PIXELFORMATDESCRIPTOR*) {
-  HWND__* Window = WindowOf(DC);
+  TXWindow* Window = WindowOf(DC);
   if (Window == nullptr) return FALSE;
   // A window's pixel format is set once; setting the same one again is
   // allowed, as on Windows.
-  if (Window->PixelFormat != 0) {
-    if (Window->PixelFormat == Format) return TRUE;
+  if (const int Bound = PixelFormatOf(Window); Bound != 0) {
+    if (Bound == Format) return TRUE;
     Fail(ERROR_INVALID_PIXEL_FORMAT);
     return FALSE;
   }
@@ -217,21 +239,22 @@ BOOL SetPixelFormat(HDC DC, int Format, const PIXELFORMATDESCRIPTOR*) {
     Fail(ERROR_GEN_FAILURE, Errors.Take());
     return FALSE;
   }
-  Window->PixelFormat = Format;
+  BindPixelFormat(Window, Format);
   return TRUE;
 }
 
 HGLRC wglCreateContext(HDC DC) {
-  HWND__* Window = WindowOf(DC);
+  TXWindow* Window = WindowOf(DC);
   if (Window == nullptr) return nullptr;
-  if (Window->PixelFormat == 0) {
+  const int Format = PixelFormatOf(Window);
+  if (Format == 0) {
     Fail(ERROR_INVALID_PIXEL_FORMAT);
     return nullptr;
   }
   Display* Dpy = Window->Dpy;
   TXErrorScope Errors(Dpy);
   XVisualInfo Template{};
-  Template.visualid = static_cast<VisualID>(Window->PixelFormat);
+  Template.visualid = static_cast<VisualID>(Format);
   const VisualList Visuals(Dpy, VisualIDMask, Template);
   if (Visuals.Count == 0) {
     Fail(ERROR_INVALID_PIXEL_FORMAT, Errors.Take());
@@ -245,7 +268,7 @@ HGLRC wglCreateContext(HDC DC) {
     Fail(ERROR_GEN_FAILURE, XError);
     return nullptr;
   }
-  LiveContexts().push_back(std::make_unique<HGLRC__>(HGLRC__{Dpy, Context, Window->PixelFormat}));
+  LiveContexts().push_back(std::make_unique<HGLRC__>(HGLRC__{Dpy, Context, Format}));
   return LiveContexts().back().get();
 }
 
@@ -266,9 +289,9 @@ BOOL wglMakeCurrent(HDC DC, HGLRC Context) {
     Fail(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  HWND__* Window = WindowOf(DC);
+  TXWindow* Window = WindowOf(DC);
   if (Window == nullptr) return FALSE;
-  if (Window->PixelFormat != Context->Format) {
+  if (PixelFormatOf(Window) != Context->Format) {
     Fail(ERROR_INVALID_PIXEL_FORMAT);
     return FALSE;
   }

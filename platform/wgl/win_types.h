@@ -1,7 +1,7 @@
 // The handle and integer types of the Windows API, as the rest of the program
 // names them. The handles are opaque pointers to the platform layer's own
-// records (an X11 window, a drawable binding, a GLX context); nothing outside
-// platform/ looks inside them, so a test can supply its own records.
+// records (the x11 layer's window, a drawable binding, a GLX context); nothing
+// outside platform/ looks inside them, so a test can supply its own records.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,6 @@ using BOOL = int;
 inline constexpr BOOL FALSE = 0;
 inline constexpr BOOL TRUE = 1;
 
-using HWND = struct HWND__*;    // a top-level window of ours
+using HWND = struct TXWindow*;  // a top-level window of ours
 using HDC = struct HDC__*;      // a device context: the window, as GL draws to it
 using HGLRC = struct HGLRC__*;  // a rendering context

@@ -64,22 +64,22 @@ Window MakeWindow(Display* Dpy, Visual* Vis, int Depth, Colormap Cmap, const TWi
 
 }  // namespace
 
-HWND__* CreateFormWindow(const TWindowLook& Look) {
+TXWindow* CreateFormWindow(const TWindowLook& Look) {
   Display* Dpy = ApplicationDisplay();
   if (Dpy == nullptr) return nullptr;
   const int Screen = DefaultScreen(Dpy);
-  auto Record = std::make_unique<HWND__>();
+  auto Record = std::make_unique<TXWindow>();
   Record->Dpy = Dpy;
   Record->Vis = DefaultVisual(Dpy, Screen);
   Record->Depth = DefaultDepth(Dpy, Screen);
   Record->Cmap = DefaultColormap(Dpy, Screen);
   Record->Look = Look;
   Record->Placement.emplace(Dpy, TPlacementGoal{false, Look.Left, Look.Top, Look.Width, Look.Height});
-  HWND__* Self = Record.get();
+  TXWindow* Self = Record.get();
   Record->Placement->OnResizedByCorrection = [Self](int Width, int Height) {
     // Where the frame is learnt only after mapping (fluxbox, fvwm, twm) the
     // window was shown, and maybe painted, at the size it had before: what
-    // it shows, and a context's viewport taken from it, were made for a
+    // it shows, and any state sized from it, were made for a
     // client that never was the window's real one. Shrinking exposes
     // nothing (north-west bit gravity), so the window is exposed whole for
     // one paint at the size it keeps.
@@ -90,7 +90,7 @@ HWND__* CreateFormWindow(const TWindowLook& Look) {
   return Record.release();
 }
 
-bool RealizeFormWindow(HWND__* Window, Visual* Vis, int Depth) {
+bool RealizeFormWindow(TXWindow* Window, Visual* Vis, int Depth) {
   if (Window == nullptr || Window->Dpy == nullptr || Window->Gone || Vis == nullptr) return false;
   if (Window->Id != 0) return Window->Vis == Vis;
   Display* Dpy = Window->Dpy;
@@ -117,8 +117,9 @@ bool RealizeFormWindow(HWND__* Window, Visual* Vis, int Depth) {
   return true;
 }
 
-void DestroyFormWindow(HWND__* Window) {
+void DestroyFormWindow(TXWindow* Window) {
   if (Window == nullptr) return;
+  if (Window->Destroying) Window->Destroying();
   if (Window->Dpy != nullptr) {
     if (Window->Id != 0) XDestroyWindow(Window->Dpy, Window->Id);
     if (Window->OwnsColormap) XFreeColormap(Window->Dpy, Window->Cmap);
@@ -127,10 +128,10 @@ void DestroyFormWindow(HWND__* Window) {
   delete Window;
 }
 
-void ShowFormWindow(HWND__* Window) {
+void ShowFormWindow(TXWindow* Window) {
   if (Window == nullptr || Window->Dpy == nullptr) return;
   if (Window->Id == 0) {
-    // Shown before any pixel format was set: the default visual.
+    // Shown before any visual was bound: the default one.
     const int Screen = DefaultScreen(Window->Dpy);
     TXErrorScope Errors(Window->Dpy);
     if (!RealizeFormWindow(Window, DefaultVisual(Window->Dpy, Screen), DefaultDepth(Window->Dpy, Screen)))
@@ -140,7 +141,7 @@ void ShowFormWindow(HWND__* Window) {
   XFlush(Window->Dpy);
 }
 
-void HideFormWindow(HWND__* Window) {
+void HideFormWindow(TXWindow* Window) {
   if (Window == nullptr || Window->Dpy == nullptr || Window->Id == 0) return;
   Display* Dpy = Window->Dpy;
   XUnmapWindow(Dpy, Window->Id);
@@ -157,7 +158,7 @@ void HideFormWindow(HWND__* Window) {
   Window->Mapped = false;
 }
 
-TFormWindowEvent TranslateFormEvent(HWND__* Window, const XEvent& Event) {
+TFormWindowEvent TranslateFormEvent(TXWindow* Window, const XEvent& Event) {
   if (Window == nullptr || Window->Dpy == nullptr || Window->Id == 0) return TFormWindowEvent::Nothing;
   Display* Dpy = Window->Dpy;
   Window->Placement->Note(Event);

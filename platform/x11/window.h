@@ -1,8 +1,9 @@
-// Internal to platform/: the X11 record behind a form's HWND, shared by the
-// window code (window.cpp), the WGL stand-ins and the framework's forms.
+// Internal to platform/: the X11 record of a form's top-level window, shared
+// by the window code (window.cpp) and the layers above it, which take it as
+// their window handle.
 //
 // An X window takes its visual when it is created, so the record comes first
-// and the X window only once its visual is known: when SetPixelFormat binds
+// and the X window only once its visual is known: when the layer above binds
 // one (RealizeFormWindow), or with the default visual when the window is
 // shown without. One X window per record, never replaced. The record keeps
 // what the window shows (TWindowLook) until then, so it needs nothing of the
@@ -35,9 +36,9 @@ struct TWindowLook {
   std::vector<unsigned long> Icon;
 };
 
-// The handle types name this record (win_types.h declares HWND as a pointer
-// to it); the x11 layer itself knows nothing of Win32.
-struct HWND__ {
+// The layers above keep whatever else they bind to a window (a pixel format,
+// a rendering context) in their own tables, keyed by the record.
+struct TXWindow {
   Display* Dpy = nullptr;
   Window Id = 0;  // 0 until realized, and again once destroyed from outside
   bool Gone = false;  // destroyed from outside: never realized again
@@ -45,7 +46,6 @@ struct HWND__ {
   int Depth = 0;
   Colormap Cmap = 0;
   TWindowLook Look;
-  int PixelFormat = 0;  // 0 until SetPixelFormat binds one
 
   // Kept by window.cpp.
   bool OwnsColormap = false;  // Cmap was made for Vis and goes with the window
@@ -53,30 +53,33 @@ struct HWND__ {
   bool Mapped = false;        // as the server last reported
   bool Iconic = false;        // WM_STATE says the window manager iconified it
 
-  // Set by whoever keeps state sized from the client area (the WGL layer,
-  // for a rendering context current on the window); called with the new
-  // client size when the placement, while still correcting for the frame,
-  // has changed it. Never for a resize by the user or a tiling manager.
+  // Set by whoever keeps state sized from the client area; called with the
+  // new client size when the placement, while still correcting for the
+  // frame, has changed it. Never for a resize by the user or a tiling
+  // manager.
   std::function<void(int Width, int Height)> ClientResizedByPlacement;
+  // Set by whoever keeps state keyed by the record; called just before
+  // DestroyFormWindow frees it.
+  std::function<void()> Destroying;
 };
 
 // The record of a top-level window on the application's display, not yet
 // realized; nullptr when there is no display.
-HWND__* CreateFormWindow(const TWindowLook& Look);
+TXWindow* CreateFormWindow(const TWindowLook& Look);
 // Creates the hidden X window with the given visual and every property
 // (caption, class, hints, icon, background, placement). True when it is
 // there with that visual, also when it already was; false (an X error
 // left to the caller's scope) when the server refuses, or the window
 // exists with another visual or has been destroyed.
-bool RealizeFormWindow(HWND__* Window, Visual* Vis, int Depth);
+bool RealizeFormWindow(TXWindow* Window, Visual* Vis, int Depth);
 // Destroys the X window and frees the record.
-void DestroyFormWindow(HWND__* Window);
+void DestroyFormWindow(TXWindow* Window);
 
 // Maps the window, realized with the default visual if it is not yet; the
 // window manager (if any) puts its frame round it.
-void ShowFormWindow(HWND__* Window);
+void ShowFormWindow(TXWindow* Window);
 // Withdraws the window and waits until the server has unmapped it.
-void HideFormWindow(HWND__* Window);
+void HideFormWindow(TXWindow* Window);
 
 enum class TFormWindowEvent { Nothing, Paint, Close };
 
@@ -91,4 +94,4 @@ enum class TFormWindowEvent { Nothing, Paint, Close };
 // later, so a paint skipped while iconified is made up then. Says Close
 // when the window manager asks to close the window or the window has been
 // destroyed from outside.
-TFormWindowEvent TranslateFormEvent(HWND__* Window, const XEvent& Event);
+TFormWindowEvent TranslateFormEvent(TXWindow* Window, const XEvent& Event);

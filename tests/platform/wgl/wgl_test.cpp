@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <memory>
 #include <ostream>
+#include <vector>
 
 #include "app/main_form.h"
 #include "platform/framework/application.h"
@@ -220,6 +221,44 @@ TEST_F(WindowTest, ContextCallsRefuseWhatTheyCannotUse) {
   EXPECT_EQ(ChoosePixelFormat(Released, &kProgramRequest), 0);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
   EXPECT_EQ(ReleaseDC(Form.Handle(), Released), 0);
+}
+
+// The pixel format lives with the window: a window record made where a
+// destroyed one was starts without one, free to take another.
+TEST(WindowLifeTest, AWindowAtAFreedWindowsAddressHasNoPixelFormat) {
+  TWindowLook Look;
+  Look.Caption = "WGL test";
+  Look.Width = 200;
+  Look.Height = 224;
+  TXWindow* First = CreateFormWindow(Look);
+  ASSERT_NE(First, nullptr);
+  HDC DC = GetDC(First);
+  const int Format = ChoosePixelFormat(DC, &kProgramRequest);
+  const PIXELFORMATDESCRIPTOR OtherRequest = Request(PFD_DOUBLEBUFFER, 16, 0);
+  const int Other = ChoosePixelFormat(DC, &OtherRequest);
+  ASSERT_NE(Format, 0);
+  ASSERT_NE(Other, Format);
+  ASSERT_TRUE(SetPixelFormat(DC, Format, &kProgramRequest));
+  ReleaseDC(First, DC);
+  DestroyFormWindow(First);
+
+  // The allocator hands the freed block out again, mostly at once; the
+  // records made on the way are kept so that each try gets a new block.
+  std::vector<TXWindow*> Made;
+  for (int Try = 0; Try < 64 && (Made.empty() || Made.back() != First); ++Try) {
+    Made.push_back(CreateFormWindow(Look));
+  }
+  TXWindow* Second = Made.back();
+  if (Second == First) {
+    HDC SecondDC = GetDC(Second);
+    SetLastError(0);
+    EXPECT_EQ(wglCreateContext(SecondDC), nullptr) << "no pixel format set yet";
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PIXEL_FORMAT);
+    EXPECT_TRUE(SetPixelFormat(SecondDC, Other, &OtherRequest)) << "error " << GetLastError();
+    ReleaseDC(Second, SecondDC);
+  }
+  for (TXWindow* Window : Made) DestroyFormWindow(Window);
+  if (Second != First) GTEST_SKIP() << "the allocator never reused the freed record";
 }
 
 // A real FormCreate on the real platform, as the program runs it.
