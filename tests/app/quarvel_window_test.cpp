@@ -154,6 +154,35 @@ TEST(QuarvelWithoutWindowManager, OuterSizeIsTheClientSize) {
   EXPECT_EQ(Program->WaitForExit(kExitTimeout), 0) << Program->Stderr();
 }
 
+// The window is created once, with the visual its pixel format needs: no
+// top-level window of the program is made and thrown away on the way, which
+// would leave a stale DestroyNotify for whoever watches and a dead window
+// for a search by name to find. Without a manager every top-level window's
+// creation and destruction reaches the root.
+TEST(QuarvelWithoutWindowManager, CreatesItsWindowOnceAndDestroysNothingBeforeTheClose) {
+  xtest::XSession Session({.WindowManager = "", .ServerArgs = {}});
+  Display* Dpy = Session.Connection();
+  XSelectInput(Dpy, DefaultRootWindow(Dpy), SubstructureNotifyMask);
+  XSync(Dpy, False);
+  auto Program = Session.Start({QUARVEL_EXE});
+  const Window Client = xtest::WaitForWindow(Dpy, kCaption, kAppearTimeout);
+  ASSERT_NE(Client, 0u) << Program->Stderr();
+  WaitForPicture(Dpy, Client, clBtnFace);
+  XSync(Dpy, False);
+  int Created = 0, Destroyed = 0;
+  while (XPending(Dpy) > 0) {
+    XEvent Event;
+    XNextEvent(Dpy, &Event);
+    Created += Event.type == CreateNotify;
+    Destroyed += Event.type == DestroyNotify;
+  }
+  // The hidden group leader and the main window.
+  EXPECT_EQ(Created, 2);
+  EXPECT_EQ(Destroyed, 0);
+  xtest::SendDeleteWindow(Dpy, Client);
+  EXPECT_EQ(Program->WaitForExit(kExitTimeout), 0) << Program->Stderr();
+}
+
 // Started with standard streams closed (as "2>&-" does) and a cache Mesa
 // cannot create, so that Mesa has a warning to write: the X connection must
 // not have taken descriptor 2, or the warning goes into the X protocol and
