@@ -21,6 +21,12 @@ constexpr std::chrono::milliseconds kCorrectionPatience(200);
 // Corrections follow new frame values only; this bounds a manager that
 // keeps publishing new ones.
 constexpr int kMaxCorrections = 4;
+// A look that could not be trusted (a frame not drawn yet, or not yet
+// holding the client) is made again this often, this many times at most,
+// through the event loop's wait, for managers that finish framing without
+// telling the client: weston draws, moves and sizes its frame window later.
+constexpr std::chrono::milliseconds kUnsettledLookInterval(50);
+constexpr int kMaxUnsettledLooks = 40;
 
 // Position on the root and size, border included, of a window; nothing when
 // it is gone.
@@ -207,14 +213,18 @@ void TPlacement::Settle() {
   // A manager answers a map or a request with a burst of events (reparent,
   // configure, extents, sometimes twice); the window is looked at once the
   // burst is all in, not at each step of it.
-  if (!Dirty_ && !(Pending_ && Clock::now() >= Deadline())) return;
+  if (!Dirty_ && Clock::now() < Deadline()) return;
   Dirty_ = false;
+  LookAgain_ = false;
   Correct();
 }
 
 TPlacement::Clock::time_point TPlacement::Deadline() const {
-  if (Dpy_ == nullptr || W_ == 0 || HandedOff_ || !Pending_ || !Mapped_) return Clock::time_point::max();
-  return PendingSince_ + kCorrectionPatience;
+  auto When = Clock::time_point::max();
+  if (Dpy_ == nullptr || W_ == 0 || HandedOff_ || !Mapped_) return When;
+  if (Pending_) When = PendingSince_ + kCorrectionPatience;
+  if (LookAgain_) When = std::min(When, LookAgainAt_);
+  return When;
 }
 
 void NextEvent(Display* Dpy, XEvent& Event) {
@@ -262,9 +272,18 @@ bool TPlacement::CurrentFrame(TFrameExtents& Frame) const {
   if (const auto Visible = OpaqueFrame(Dpy_, Top, Client.X - Outer.X, Client.Y - Outer.Y, Client.Width,
                                        Client.Height))
     Frame = *Visible;
-  else if (HasAlpha(Dpy_, Top))
+  else if (HasAlpha(Dpy_, Top)) {
+    FrameUndrawn_ = true;
     return false;  // not drawn yet: the shadow would be taken for frame
+  }
   return true;
+}
+
+void TPlacement::LookAgainSoon() {
+  if (UnsettledLooks_ >= kMaxUnsettledLooks) return;
+  ++UnsettledLooks_;
+  LookAgain_ = true;
+  LookAgainAt_ = Clock::now() + kUnsettledLookInterval;
 }
 
 void TPlacement::ReportSize(const TRootRect& Now) {
@@ -292,7 +311,11 @@ void TPlacement::Correct() {
     if (Applied) ReportSize(Now);
   }
   TFrameExtents Frame;
-  if (!CurrentFrame(Frame)) return;
+  FrameUndrawn_ = false;
+  if (!CurrentFrame(Frame)) {
+    if (FrameUndrawn_) LookAgainSoon();
+    return;
+  }
   // Only a settled look is trusted: the manager's frame window holds the
   // client at the extents it publishes (a frame window may be larger, with
   // invisible borders or a shadow, as mutter's and marco's are). Until then
@@ -303,7 +326,12 @@ void TPlacement::Correct() {
   const Window Top = TopLevelOf(Dpy_, W_);
   TRootRect Outer;
   if (Top != W_) {
-    if (!RootRectOf(Dpy_, Top, Outer) || !Holds(Outer, Framed)) return;
+    if (!RootRectOf(Dpy_, Top, Outer) || !Holds(Outer, Framed)) {
+      // The manager may finish framing without a word to the client
+      // (weston moves and sizes its frame window and sends nothing).
+      LookAgainSoon();
+      return;
+    }
     // Where the frame window is exactly the client plus the extents, its
     // corner is the truth: fluxbox shifts the client inside it while it
     // settles.

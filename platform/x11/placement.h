@@ -113,6 +113,8 @@ class TPlacement {
   void Correct();
   // Tells OnResizedByCorrection when Now's size is not the one laid out for.
   void ReportSize(const TRootRect& Now);
+  // Has the event loop's wait wake this placement shortly for another look.
+  void LookAgainSoon();
 
   friend void NextEvent(Display* Dpy, XEvent& Event);
 
@@ -132,6 +134,12 @@ class TPlacement {
   // The client size what the window shows was laid out for: the size it was
   // created or prepared at, then each size a correction gave it.
   TRootRect LaidOutFor_;
+  // A look not to be trusted yet (a frame window not drawn, or not yet
+  // holding the client): when to look again, and how often that has been.
+  mutable bool FrameUndrawn_ = false;
+  bool LookAgain_ = false;
+  Clock::time_point LookAgainAt_;
+  int UnsettledLooks_ = 0;
   bool PendingMoves_ = false;
   Clock::time_point PendingSince_;
   int Corrections_ = 0;
