@@ -9,6 +9,8 @@
 #include <set>
 #include <utility>
 
+#include "platform/text/escape.h"
+
 namespace {
 
 XErrorHandler Previous = nullptr;  // a program's own handler from before ours
@@ -34,7 +36,7 @@ void ReportUnclaimed(Display* Dpy, const XErrorEvent& Event) {
   char Request[80] = {};
   XGetErrorDatabaseText(Dpy, "XRequest", Code, "", Request, sizeof Request);
   std::fprintf(stderr, "%s: X error: %s (request %s%s%d.%d, error %d, resource 0x%lx)\n",
-               program_invocation_short_name, Text, Request, *Request != '\0' ? " " : "",
+               Escaped(program_invocation_short_name).c_str(), Text, Request, *Request != '\0' ? " " : "",
                Event.request_code, Event.minor_code, Event.error_code, Event.resourceid);
   std::fflush(stderr);
 }

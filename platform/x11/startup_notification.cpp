@@ -45,8 +45,6 @@ void TakeStartupId() {
   unsetenv("DESKTOP_STARTUP_ID");
 }
 
-const std::string& StartupId() { return Id; }
-
 void SetStartupId(Display* Dpy, Window W) {
   if (Id.empty()) return;
   XChangeProperty(Dpy, W, AtomNamed(Dpy, "_NET_STARTUP_ID"), AtomNamed(Dpy, "UTF8_STRING"), 8,

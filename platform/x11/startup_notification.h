@@ -18,9 +18,6 @@
 // nothing.
 void TakeStartupId();
 
-// The id taken, until the startup is complete; empty without one.
-const std::string& StartupId();
-
 // Sets _NET_STARTUP_ID on W while there is an id.
 void SetStartupId(Display* Dpy, Window W);
 
