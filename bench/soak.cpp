@@ -27,7 +27,10 @@
 #include "harness/options.h"
 #include "bench/probe.h"
 #include "bench/probed_process.h"
+#include "harness/wait.h"
+#include "harness/x_close.h"
 #include "harness/x_session.h"
+#include "harness/x_windows.h"
 
 namespace {
 

@@ -32,6 +32,7 @@
 #include "bench/probed_process.h"
 #include "harness/statistics.h"
 #include "harness/x_session.h"
+#include "harness/x_windows.h"
 
 namespace {
 

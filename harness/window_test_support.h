@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "harness/x_session.h"
+#include "harness/x_capture.h"
+#include "harness/x_windows.h"
 #include "offscreen/image.h"
 
 namespace window_test {

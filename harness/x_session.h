@@ -1,7 +1,10 @@
 // A private X server for end-to-end tests: Xvfb on a free display number,
 // optionally with a real window manager managing it (openbox by default;
-// fluxbox, fvwm, twm, xfwm4 and i3 as well), plus what a test needs to drive
-// a program on it the way a user would and to look at the result.
+// fluxbox, fvwm, twm, xfwm4 and i3 as well, the compositing ones, or a
+// Wayland session's Xwayland), and the programs a test starts on it. The
+// session's life is here (x_session.cpp), how each desktop starts beside it
+// (x_desktops.cpp); looking at windows is x_windows.h's, screenshots
+// x_capture.h's, and closing a window as a user does x_close.h's.
 //
 // Needs from the caller: Xvfb, the window manager asked for, dbus-daemon
 // and wmctrl installed (scripts/setup installs them); one XSession per test at a time is plenty, several can
@@ -14,27 +17,15 @@
 #pragma once
 
 #include <X11/Xlib.h>
-#include <sys/types.h>
 
-#include <chrono>
-#include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
-#include <ostream>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "harness/process.h"
 
 namespace xtest {
-
-using Milliseconds = std::chrono::milliseconds;
-
-// Polls Condition every few milliseconds until it holds or Timeout passes.
-// Returns whether it held.
-bool WaitUntil(const std::function<bool()>& Condition, Milliseconds Timeout);
 
 struct SessionOptions {
   // The window manager or desktop to start and wait for (one of
@@ -121,71 +112,5 @@ class XSession {
   std::string XAuthority_;  // a Wayland session's Xwayland cookie file, if it has one
   Display* Dpy_ = nullptr;
 };
-
-struct Rect {
-  int X = 0, Y = 0, Width = 0, Height = 0;
-  bool operator==(const Rect&) const = default;
-};
-// As a test's failure message shows it: X,Y WIDTHxHEIGHT.
-inline void PrintTo(const Rect& R, std::ostream* Out) {
-  *Out << R.X << "," << R.Y << " " << R.Width << "x" << R.Height;
-}
-
-// Interned atom on the session's connection.
-Atom AtomOf(Display* Dpy, const char* Name);
-
-// A viewable top-level client window whose WM_NAME or _NET_WM_NAME is Name,
-// searched through the whole tree until Timeout; 0 when none appears.
-Window WaitForWindow(Display* Dpy, const std::string& Name, Milliseconds Timeout);
-// Every window, viewable or not, whose WM_NAME or _NET_WM_NAME is Name.
-std::vector<Window> FindWindows(Display* Dpy, const std::string& Name);
-
-// The ancestor of Client that is a child of the root: the window manager's
-// frame, or Client itself without one.
-Window TopLevelOf(Display* Dpy, Window Client);
-// Position on the screen and size of a window (border included).
-Rect RootGeometry(Display* Dpy, Window W);
-// The outer frame around Client as a user sees it.
-inline Rect FrameGeometry(Display* Dpy, Window Client) {
-  return RootGeometry(Dpy, TopLevelOf(Dpy, Client));
-}
-// Mapped with all its ancestors (map state IsViewable).
-bool IsShown(Display* Dpy, Window W);
-
-// Text of a STRING, UTF8_STRING or COMPOUND_TEXT property; nullopt if unset.
-std::optional<std::string> TextProperty(Display* Dpy, Window W, const char* Name);
-// The raw items of a 32-bit property (CARDINAL, ATOM, WINDOW, ...), widened
-// to long as Xlib delivers them; empty if unset.
-std::vector<long> LongProperty(Display* Dpy, Window W, const char* Name);
-// WM_CLASS as (instance, class); nullopt if unset.
-std::optional<std::pair<std::string, std::string>> ClassHint(Display* Dpy, Window W);
-// WM_STATE's state field (1 normal, 3 iconic); nullopt if unset.
-std::optional<long> WmState(Display* Dpy, Window W);
-
-// A screenshot of a window as it shows on the screen, 0xRRGGBB per pixel.
-struct Image {
-  int Width = 0, Height = 0;
-  std::vector<std::uint32_t> Pixels;  // row by row from the top
-  std::uint32_t At(int X, int Y) const { return Pixels[static_cast<size_t>(Y) * Width + X]; }
-  // How many pixels of Colour there are inside the rectangle (whole image if empty).
-  int Count(std::uint32_t Colour, Rect Area = {}) const;
-};
-// Read from the root (frames, compositing and all); under a rootless
-// Xwayland, which keeps no root picture, from the window itself.
-Image Capture(Display* Dpy, Window W);
-// Writes Picture as an 8-bit RGB PNG (the offscreen PNG writer); false when
-// the file cannot be written.
-bool SavePng(const Image& Picture, const std::string& Path);
-
-// Closes the window as a user does: through the window manager's close
-// (wmctrl -i -c) where it takes _NET_CLOSE_WINDOW; else (twm, no manager)
-// WM_DELETE_WINDOW sent directly, as twm's own Delete does. Returns whether
-// the request went out.
-bool CloseViaWindowManager(const XSession& Session, Window Client);
-// Whether the running window manager lists Feature in _NET_SUPPORTED.
-bool WindowManagerSupports(Display* Dpy, const char* Feature);
-// Sends WM_DELETE_WINDOW directly, as a window manager would; for sessions
-// without one.
-void SendDeleteWindow(Display* Dpy, Window Client);
 
 }  // namespace xtest

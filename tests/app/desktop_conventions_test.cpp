@@ -21,7 +21,10 @@
 
 #include "harness/startup_listener.h"
 #include "harness/window_test_support.h"
+#include "harness/wait.h"
+#include "harness/x_close.h"
 #include "harness/x_session.h"
+#include "harness/x_windows.h"
 #include "icon_oracle.h"
 #include "platform/framework/title_rules.h"
 

@@ -12,7 +12,11 @@
 #include "platform/framework/application.h"
 #include "platform/framework/error_box.h"
 #include "platform/framework/form.h"
+#include "harness/wait.h"
+#include "harness/x_capture.h"
+#include "harness/x_close.h"
 #include "harness/x_session.h"
+#include "harness/x_windows.h"
 
 namespace {
 

@@ -14,7 +14,10 @@
 
 #include "platform/framework/form.h"
 #include "harness/window_test_support.h"
+#include "harness/x_capture.h"
+#include "harness/x_close.h"
 #include "harness/x_session.h"
+#include "harness/x_windows.h"
 
 namespace {
 

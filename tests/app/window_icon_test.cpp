@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "harness/x_close.h"
 #include "harness/x_session.h"
+#include "harness/x_windows.h"
 #include "icon_oracle.h"
 
 using namespace std::chrono_literals;

@@ -25,7 +25,11 @@
 #include <thread>
 
 #include "harness/window_test_support.h"
+#include "harness/wait.h"
+#include "harness/x_capture.h"
+#include "harness/x_close.h"
 #include "harness/x_session.h"
+#include "harness/x_windows.h"
 #include "platform/framework/application.h"
 #include "platform/framework/form.h"
 

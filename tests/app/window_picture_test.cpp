@@ -15,7 +15,11 @@
 #include <string>
 
 #include "harness/window_test_support.h"
+#include "harness/wait.h"
+#include "harness/x_capture.h"
+#include "harness/x_close.h"
 #include "harness/x_session.h"
+#include "harness/x_windows.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

@@ -26,7 +26,11 @@
 #include <vector>
 
 #include "harness/startup_listener.h"
+#include "harness/wait.h"
+#include "harness/x_capture.h"
+#include "harness/x_close.h"
 #include "harness/x_session.h"
+#include "harness/x_windows.h"
 
 namespace {
 

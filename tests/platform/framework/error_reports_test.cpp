@@ -13,7 +13,10 @@
 #include <vector>
 
 #include "harness/window_test_support.h"
+#include "harness/wait.h"
+#include "harness/x_close.h"
 #include "harness/x_session.h"
+#include "harness/x_windows.h"
 
 namespace {
 

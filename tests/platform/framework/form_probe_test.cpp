@@ -14,7 +14,11 @@
 #include "app/icon.h"
 #include "platform/framework/form.h"
 #include "harness/window_test_support.h"
+#include "harness/wait.h"
+#include "harness/x_capture.h"
+#include "harness/x_close.h"
 #include "harness/x_session.h"
+#include "harness/x_windows.h"
 
 namespace {
 
