@@ -1,0 +1,187 @@
+// The error box among the desktop's other parties on a real X server: the
+// program it names to taskbars and switchers, its request to the window
+// manager for the focus, the launch it ends, and its owner, whose input it
+// keeps while it is open and whose repaint it lets through.
+#include "error_box_x_fixture.h"
+
+#include <X11/Xutil.h>
+#include <unistd.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "harness/startup_listener.h"
+#include "harness/wait.h"
+#include "harness/x_close.h"
+#include "harness/x_session.h"
+#include "harness/x_windows.h"
+
+namespace error_box_x {
+namespace {
+
+std::string HostName() {
+  char Host[256] = {};
+  gethostname(Host, sizeof Host - 1);
+  return Host;
+}
+
+// The box is one of the program's windows to taskbars, window switchers and
+// force-quit dialogs: the program's class, its process and machine, and
+// the group of the program's leader.
+TEST_P(ErrorBox, NamesTheProgramItBelongsTo) {
+  XSession& Session = Shared();
+  BoxRun Run(Session, "Identity", PaintError);
+  ASSERT_NO_FATAL_FAILURE(Run.Open());
+  Display* Dpy = Run.Dpy();
+  // The demo is a program without a main form: its executable's name.
+  EXPECT_EQ(xtest::ClassHint(Dpy, Run.Box),
+            std::optional(std::pair<std::string, std::string>("errorbox_demo", "Errorbox_demo")));
+  EXPECT_EQ(xtest::LongProperty(Dpy, Run.Box, "_NET_WM_PID"), std::vector<long>{Run.Demo->Pid()});
+  EXPECT_EQ(xtest::TextProperty(Dpy, Run.Box, "WM_CLIENT_MACHINE"), HostName());
+  const std::vector<long> Leader = xtest::LongProperty(Dpy, Run.Box, "WM_CLIENT_LEADER");
+  ASSERT_EQ(Leader.size(), 1u);
+  EXPECT_NE(Leader[0], 0);
+  EXPECT_NE(static_cast<Window>(Leader[0]), Run.Box) << "led by the program's hidden leader";
+  XWMHints* Hints = XGetWMHints(Dpy, Run.Box);
+  ASSERT_NE(Hints, nullptr);
+  EXPECT_TRUE(Hints->flags & WindowGroupHint);
+  EXPECT_EQ(Hints->window_group, static_cast<XID>(Leader[0]));
+  XFree(Hints);
+  ASSERT_NO_FATAL_FAILURE(Run.WaitForFocus());
+  ASSERT_NO_FATAL_FAILURE(Tool(Session, {"xdotool", "key", "Return"}));
+  Run.Finish();
+}
+
+// The ClientMessages of Type sent to the root while Act runs (as the
+// manager, or anyone selecting SubstructureNotify on the root, sees them).
+std::vector<XClientMessageEvent> RootMessages(const XSession& Session, const char* Type,
+                                              const std::function<void()>& Act) {
+  Display* Listener = XOpenDisplay(Session.DisplayName().c_str());
+  EXPECT_NE(Listener, nullptr);
+  if (Listener == nullptr) return {};
+  XSelectInput(Listener, DefaultRootWindow(Listener), SubstructureNotifyMask);
+  XSync(Listener, False);
+  Act();
+  XSync(Listener, False);
+  const Atom Wanted = XInternAtom(Listener, Type, False);
+  std::vector<XClientMessageEvent> Found;
+  while (XPending(Listener) > 0) {
+    XEvent Event;
+    XNextEvent(Listener, &Event);
+    if (Event.type == ClientMessage && Event.xclient.message_type == Wanted) Found.push_back(Event.xclient);
+  }
+  XCloseDisplay(Listener);
+  return Found;
+}
+
+// Where a manager runs, the box asks it for the focus as an application
+// would, with a real server time; without one it takes the focus itself.
+// Either way it ends up with the keyboard.
+TEST_P(ErrorBox, AsksTheWindowManagerForTheFocusWithATimestamp) {
+  XSession& Session = Shared();
+  std::unique_ptr<BoxRun> Run;
+  const auto Requests = RootMessages(Session, "_NET_ACTIVE_WINDOW", [&] {
+    Run = std::make_unique<BoxRun>(Session, "Activation", PaintError);
+    ASSERT_NO_FATAL_FAILURE(Run->Open());
+    ASSERT_NO_FATAL_FAILURE(Run->WaitForFocus());
+  });
+  ASSERT_TRUE(Run && Run->Box != 0);
+  if (Session.HasWindowManager()) {
+    ASSERT_EQ(Requests.size(), 1u);
+    EXPECT_EQ(Requests[0].window, Run->Box);
+    EXPECT_EQ(Requests[0].format, 32);
+    EXPECT_EQ(Requests[0].data.l[0], 1) << "from an application";
+    EXPECT_NE(Requests[0].data.l[1], static_cast<long>(CurrentTime)) << "a real server time";
+  } else {
+    EXPECT_TRUE(Requests.empty()) << "no one to ask";
+  }
+  ASSERT_NO_FATAL_FAILURE(Tool(Session, {"xdotool", "key", "Return"}));
+  Run->Finish();
+}
+
+// Started by a launcher with a startup id, the box names the launch, the
+// launcher's monitor hears the launch end once the box is up, and the
+// program keeps the id from the programs it starts.
+TEST_P(ErrorBox, EndsTheLaunchThatStartedIt) {
+  XSession& Session = Shared();
+  // Blanks, quotes and a backslash: the message must quote them.
+  const std::string Id = "errorbox \"test\" \\1_TIME0";
+  xtest::StartupListener Listener(Session.DisplayName());
+  BoxRun Run(Session, "Launched", PaintError, {}, {{"DESKTOP_STARTUP_ID", Id}});
+  const auto Heard = Listener.Wait(1, Patience);
+  // Looked at as soon as the message is in: the box is up by then.
+  bool ShownWhenHeard = false;
+  for (Window W : xtest::FindWindows(Run.Dpy(), "Launched")) ShownWhenHeard |= xtest::IsShown(Run.Dpy(), W);
+  ASSERT_NO_FATAL_FAILURE(Run.Open());
+  EXPECT_EQ(xtest::TextProperty(Run.Dpy(), Run.Box, "_NET_STARTUP_ID"), Id);
+  ASSERT_EQ(Heard.size(), 1u);
+  EXPECT_EQ(Heard[0].Type, "remove") << Heard[0].Text;
+  EXPECT_EQ(Heard[0].Keys, (std::map<std::string, std::string>{{"ID", Id}})) << Heard[0].Text;
+  EXPECT_TRUE(ShownWhenHeard) << "the launch ended before the box was up";
+  EXPECT_EQ(Listener.Stray(), 0);
+  ASSERT_NO_FATAL_FAILURE(Run.WaitForFocus());
+  ASSERT_NO_FATAL_FAILURE(Tool(Session, {"xdotool", "key", "Return"}));
+  const std::string Out = Run.Finish();
+  EXPECT_TRUE(Contains(Out, "DESKTOP_STARTUP_ID unset\n")) << Out;
+  EXPECT_EQ(Listener.Wait(2, Milliseconds(300)).size(), 1u) << "one remove only";
+}
+
+TEST_P(ErrorBox, AnOwnedBoxKeepsInputFromItsOwnerButLetsItRepaint) {
+  XSession& Session = Shared();
+  BoxRun Run(Session, "Owned box", PaintError, {"--owner", "60", "80", "600", "400"});
+  ASSERT_NO_FATAL_FAILURE(Run.Open(/*WithOwner=*/true));
+  Display* Dpy = Run.Dpy();
+  const std::string Owner = Hex(Run.Owner);
+
+  Window TransientFor = None;
+  ASSERT_TRUE(XGetTransientForHint(Dpy, Run.Box, &TransientFor));
+  EXPECT_EQ(TransientFor, Run.Owner);
+  // Centred on the owner's monitor, which is the whole screen here.
+  ExpectCentredIn(xtest::FrameGeometry(Dpy, Run.Box), kScreen);
+
+  // What a user does to the owner while the box is open, and the repaint
+  // that its window must still get.
+  const xtest::Rect OwnerClient = xtest::RootGeometry(Dpy, Run.Owner);
+  const auto PokeOwner = [&] {
+    Tool(Session, {"xdotool", "key", "--window", Owner, "a"});
+    Tool(Session, {"xdotool", "mousemove", std::to_string(OwnerClient.X + 15),
+                   std::to_string(OwnerClient.Y + 15), "click", "1"});
+    EXPECT_TRUE(xtest::CloseViaWindowManager(Session, Run.Owner));
+  };
+  ASSERT_NO_FATAL_FAILURE(PokeOwner());
+  XClearArea(Dpy, Run.Owner, 0, 0, 0, 0, True);
+  XSync(Dpy, False);
+
+  // Sent to the box itself, as the click on the owner may have moved the
+  // focus; only the press, as the box is gone before a release could follow.
+  ASSERT_NO_FATAL_FAILURE(
+      Tool(Session, {"xdotool", "keydown", "--window", Hex(Run.Box), "Return"}));
+  ASSERT_NO_FATAL_FAILURE(Run.WaitUntilReturned());
+  // Let go, so that the session's next box does not start with it held.
+  ASSERT_NO_FATAL_FAILURE(Tool(Session, {"xdotool", "keyup", "Return"}));
+  const std::string During = Run.Demo->Stdout();
+  EXPECT_TRUE(Contains(During, "dispatched Expose " + Owner)) << During;
+  for (const char* Input : {"KeyPress", "KeyRelease", "ButtonPress", "ButtonRelease",
+                            "MotionNotify", "WM_DELETE_WINDOW"}) {
+    EXPECT_FALSE(Contains(During, std::string("dispatched ") + Input)) << Input << "\n" << During;
+  }
+
+  // The same doings reach the owner once the box has gone: what the box kept
+  // away above did arrive at the program.
+  ASSERT_NO_FATAL_FAILURE(PokeOwner());
+  for (const std::string& Arrived :
+       {"after KeyPress " + Owner, "after ButtonPress " + Owner,
+        "after ClientMessage " + Owner + " WM_DELETE_WINDOW"}) {
+    EXPECT_TRUE(xtest::WaitUntil([&] { return Contains(Run.Demo->Stdout(), Arrived); }, Patience))
+        << Arrived << "\n" << Run.Demo->Stdout();
+  }
+  Run.Close();
+}
+
+}  // namespace
+}  // namespace error_box_x

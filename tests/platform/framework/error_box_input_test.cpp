@@ -1,0 +1,97 @@
+// The error box's keys and pointer on a real X server: every way a user
+// closes it, each on a fresh box, and a held Space that acts once, when it
+// is let go.
+#include "error_box_x_fixture.h"
+
+#include <X11/XKBlib.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "harness/wait.h"
+#include "harness/x_close.h"
+#include "harness/x_session.h"
+#include "harness/x_windows.h"
+
+namespace error_box_x {
+namespace {
+
+// How a user can close the box, each row on a fresh box.
+struct Dismissal {
+  const char* Name;
+  bool NeedsWindowManager;
+  std::function<void(const XSession&, const BoxRun&)> Act;
+};
+
+void Key(const XSession& Session, const BoxRun& Run, const char* Name) {
+  ASSERT_NO_FATAL_FAILURE(Run.WaitForFocus());
+  Tool(Session, {"xdotool", "key", Name});
+}
+
+const std::vector<Dismissal>& Dismissals() {
+  static const std::vector<Dismissal> Table = {
+      {"Return", false, [](auto& S, auto& R) { Key(S, R, "Return"); }},
+      {"keypad Enter", false, [](auto& S, auto& R) { Key(S, R, "KP_Enter"); }},
+      {"Escape", false, [](auto& S, auto& R) { Key(S, R, "Escape"); }},
+      {"Space", false, [](auto& S, auto& R) { Key(S, R, "space"); }},
+      {"click on OK", false,
+       [](auto& S, auto& R) {
+         const xtest::Rect Client = xtest::RootGeometry(R.Dpy(), R.Box);
+         Tool(S, {"xdotool", "mousemove", std::to_string(Client.X + R.Layout.ButtonX),
+                  std::to_string(Client.Y + R.Layout.ButtonY), "click", "1"});
+       }},
+      {"window manager's close", true,
+       [](auto& S, auto& R) { EXPECT_TRUE(xtest::CloseViaWindowManager(S, R.Box)); }},
+      {"WM_DELETE_WINDOW sent directly", false,
+       [](auto&, auto& R) { xtest::SendDeleteWindow(R.Dpy(), R.Box); }},
+      // Not a user's way, but the box must survive it: no X error may reach
+      // the program, and it must go on.
+      {"destroyed by another client", false,
+       [](auto&, auto& R) {
+         XDestroyWindow(R.Dpy(), R.Box);
+         XSync(R.Dpy(), False);
+       }},
+  };
+  return Table;
+}
+
+TEST_P(ErrorBox, EveryWayOfDismissingClosesTheBox) {
+  XSession& Session = Shared();
+  for (const Dismissal& Way : Dismissals()) {
+    if (Way.NeedsWindowManager && !Session.HasWindowManager()) continue;
+    SCOPED_TRACE(Way.Name);
+    BoxRun Run(Session, "Dismiss test", "Closing by " + std::string(Way.Name) + "\r(two lines)");
+    ASSERT_NO_FATAL_FAILURE(Run.Open());
+    ASSERT_NO_FATAL_FAILURE(Way.Act(Session, Run));
+    Run.Finish();
+  }
+}
+
+// Space acts when it is let go, as on any push button; held down past the
+// server's autorepeat delay it must not act at the first repeat (which
+// Xlib would report as a release and a press without detectable
+// autorepeat).
+TEST_P(ErrorBox, AHeldSpaceActsOnceWhenLetGo) {
+  XSession& Session = Shared();
+  Display* Dpy = Session.Connection();
+  XKeyboardState Keyboard{};
+  XGetKeyboardControl(Dpy, &Keyboard);
+  ASSERT_EQ(Keyboard.global_auto_repeat, AutoRepeatModeOn) << "the server would not repeat a held key";
+  unsigned Delay = 0, Interval = 0;
+  ASSERT_TRUE(XkbGetAutoRepeatRate(Dpy, XkbUseCoreKbd, &Delay, &Interval));
+
+  BoxRun Run(Session, "Held key", PaintError);
+  ASSERT_NO_FATAL_FAILURE(Run.Open());
+  ASSERT_NO_FATAL_FAILURE(Run.WaitForFocus());
+  ASSERT_NO_FATAL_FAILURE(Tool(Session, {"xdotool", "keydown", "space"}));
+  // Held for the delay and several repeats: the box stays.
+  const bool Closed = xtest::WaitUntil([&] { return !xtest::IsShown(Dpy, Run.Box); },
+                                       Milliseconds(Delay + 8 * Interval + 300));
+  ASSERT_NO_FATAL_FAILURE(Tool(Session, {"xdotool", "keyup", "space"}));
+  EXPECT_FALSE(Closed) << "the box closed while Space was held (delay " << Delay << " ms)";
+  Run.Finish();
+}
+
+}  // namespace
+}  // namespace error_box_x
