@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <new>
@@ -248,6 +249,12 @@ bool Writing(pid_t Pid, const fs::path& Dir, bool& Named) {
   return false;
 }
 
+// First, and after it Rest where there is one, ':' between them (a list of
+// preloaded libraries, of sanitizer options).
+std::string Joined(const std::string& First, const char* Rest) {
+  return Rest == nullptr || *Rest == '\0' ? First : First + ":" + Rest;
+}
+
 // Whether Pid is stopped, as /proc/Pid/stat's state says ("T").
 bool Stopped(pid_t Pid) {
   std::ifstream Stat("/proc/" + std::to_string(Pid) + "/stat");
@@ -282,9 +289,10 @@ TEST(WriteFailures, SignalDuringTheWriteKeepsTheOldFile) {
     const fs::path Where = C.NoTmpfile ? Fuse.Path() : Dir.Path();
     const std::string Old = GoodPng(Dir, Where / "logo.png");
     harness::Process::Options Settings = InDir(Dir);
-    Settings.Env.push_back({"LD_PRELOAD", STOP_AT_WRITE_SHIM});
+    Settings.Env.push_back({"LD_PRELOAD", Joined(STOP_AT_WRITE_SHIM, std::getenv("LD_PRELOAD"))});
     Settings.Env.push_back({"QUARVEL_STOP_WRITING_IN", Where.string()});
-    Settings.Env.push_back({"ASAN_OPTIONS", "verify_asan_link_order=0"});
+    // AddressSanitizer's runtime is no longer the first library then.
+    Settings.Env.push_back({"ASAN_OPTIONS", Joined("verify_asan_link_order=0", std::getenv("ASAN_OPTIONS"))});
     harness::Process Started({QUARVEL_SNAPSHOT, "-o", (Where / "logo.png").string()}, Settings);
     // A hang guard only: the stop is the event waited for.
     const auto Deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
