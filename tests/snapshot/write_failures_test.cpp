@@ -255,13 +255,14 @@ std::string Joined(const std::string& First, const char* Rest) {
   return Rest == nullptr || *Rest == '\0' ? First : First + ":" + Rest;
 }
 
-// Whether Pid is stopped, as /proc/Pid/stat's state says ("T").
-bool Stopped(pid_t Pid) {
+// Pid's state as /proc/Pid/stat gives it: 'T' stopped, 'Z' ended; '\0'
+// once it is gone.
+char StateOf(pid_t Pid) {
   std::ifstream Stat("/proc/" + std::to_string(Pid) + "/stat");
   std::string Line;
   std::getline(Stat, Line);
   const std::size_t Close = Line.rfind(')');
-  return Close != std::string::npos && Close + 2 < Line.size() && Line[Close + 2] == 'T';
+  return Close != std::string::npos && Close + 2 < Line.size() ? Line[Close + 2] : '\0';
 }
 
 // A signal once the bytes have started to flow: the process dies of that
@@ -294,11 +295,15 @@ TEST(WriteFailures, SignalDuringTheWriteKeepsTheOldFile) {
     // AddressSanitizer's runtime is no longer the first library then.
     Settings.Env.push_back({"ASAN_OPTIONS", Joined("verify_asan_link_order=0", std::getenv("ASAN_OPTIONS"))});
     harness::Process Started({QUARVEL_SNAPSHOT, "-o", (Where / "logo.png").string()}, Settings);
-    // A hang guard only: the stop is the event waited for.
+    // Waits for the stop, or the end of a run that never stopped; the
+    // deadline is a hang guard only.
     const auto Deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while (!Stopped(Started.Pid()) && std::chrono::steady_clock::now() < Deadline)
+    char State = StateOf(Started.Pid());
+    while (State != 'T' && State != 'Z' && State != '\0' && std::chrono::steady_clock::now() < Deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    ASSERT_TRUE(Stopped(Started.Pid())) << Context << ": never stopped in its write: " << Started.Stderr();
+      State = StateOf(Started.Pid());
+    }
+    ASSERT_EQ(State, 'T') << Context << ": never stopped in its write: " << Started.Stderr();
     bool Named = false;
     EXPECT_TRUE(Writing(Started.Pid(), Where, Named)) << Context << ": stopped with no picture on its way";
     EXPECT_EQ(Named, C.NoTmpfile) << Context << ": a name for the unfinished picture";
