@@ -39,8 +39,8 @@ Window CreateLeader(Display* Dpy) {
 int LostConnection(Display*) {
   const char* Name = std::getenv("DISPLAY");
   const std::string Shown = Name != nullptr ? " \"" + Escaped(Name) + "\"" : "";
-  std::fprintf(stderr, "%s: lost the connection to the X server%s\n", Escaped(program_invocation_short_name).c_str(),
-               Shown.c_str());
+  std::fputs(MessageLine(program_invocation_short_name, "lost the connection to the X server" + Shown).c_str(),
+             stderr);
   std::fflush(stderr);
   _exit(1);
 }
