@@ -23,7 +23,7 @@
 #include "platform/text/escape.h"
 #include "platform/x11/display.h"
 #include "platform/x11/identity.h"
-#include "platform/x11/placement.h"
+#include "platform/x11/event_loop.h"
 #include "platform/x11/window.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/text/escape.h"
+#include "platform/x11/atoms.h"
 #include "platform/x11/errors.h"
 #include "platform/x11/properties.h"
 #include "platform/x11/startup_notification.h"
@@ -68,6 +69,8 @@ Display* OpenApplicationDisplay() {
       Connection = nullptr;
     }
     if (Connection != nullptr) {
+      // Every atom the program uses, in one round trip, before any is needed.
+      AtomsOf(Connection);
       // A held key repeats as presses alone, not as release and press
       // pairs, so that a key acting on its release acts once.
       XkbSetDetectableAutoRepeat(Connection, True, nullptr);

@@ -15,9 +15,10 @@
 // another window (the leader, a dialog), and an observation taken in the
 // middle of a burst can be transient (kwin's frame sits at 0,0 and 1x1 until
 // its own ConfigureNotify). So a placement only notes its window's events;
-// it looks at the window when the event loop's queue has run dry
-// (NextEvent), and only trusts a look in which the manager's frame window
-// holds the client at the extents the manager publishes.
+// it looks at the window when the event loop's queue has run dry (the
+// loop's wait, NextEvent in event_loop.h, settles them), and only trusts a
+// look in which the manager's frame window holds the client at the extents
+// the manager publishes.
 //
 // Needs from the caller: an open Display, one thread, a window that selects
 // StructureNotifyMask and PropertyChangeMask and hands every event to
@@ -31,12 +32,8 @@
 #include <chrono>
 #include <functional>
 
+#include "platform/x11/geometry.h"
 #include "platform/x11/properties.h"
-
-struct TRootRect {
-  int X = 0, Y = 0, Width = 0, Height = 0;
-  bool operator==(const TRootRect&) const = default;
-};
 
 // What the frame must be.
 struct TPlacementGoal {
@@ -94,10 +91,6 @@ class TPlacement {
   // has not applied is given up then. Clock::time_point::max() when none.
   std::chrono::steady_clock::time_point Deadline() const;
 
-  // The frame the window has been placed for; zeros before any is known.
-  const TFrameExtents& Frame() const { return Known_; }
-  // Whether correcting has ended because someone else moved or sized it.
-  bool HandedOff() const { return HandedOff_; }
   // Called once per correction that the manager applied (in time, or after
   // it was given up) and that changed the client's size, with that size
   // (what the window shows was laid out for the old one), from Settle. Never after the placement has handed
@@ -116,7 +109,7 @@ class TPlacement {
   // Has the event loop's wait wake this placement shortly for another look.
   void LookAgainSoon();
 
-  friend void NextEvent(Display* Dpy, XEvent& Event);
+  friend Clock::time_point SettlePlacements(Display* Dpy);
 
   Display* Dpy_ = nullptr;
   Window W_ = 0;
@@ -145,9 +138,7 @@ class TPlacement {
   int Corrections_ = 0;
 };
 
-// The event loop's wait, for every loop of a display whose windows are
-// placed: returns the next event. While the queue is dry it settles every
-// placement on the display and, where a correction is pending, waits on the
-// connection no longer than its deadline. A connection lost ends the
-// program through Xlib's I/O error handler, as in XNextEvent.
-void NextEvent(Display* Dpy, XEvent& Event);
+// For the event loop's wait, with the queue dry: settles every placement on
+// the display and returns the earliest of their deadlines (time_point::max()
+// when none has one).
+std::chrono::steady_clock::time_point SettlePlacements(Display* Dpy);
