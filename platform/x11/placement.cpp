@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/x11/atoms.h"
@@ -125,8 +126,9 @@ bool OuterFrameOf(Display* Dpy, Window W, TRootRect& Frame) {
   return RootRectOf(Dpy, TopLevelOf(Dpy, W), Frame);
 }
 
-TPlacement::TPlacement(Display* Dpy, const TPlacementGoal& Goal)
+TPlacement::TPlacement(Display* Dpy, const TPlacementGoal& Goal, TResized Resized)
     : Dpy_(Dpy),
+      Resized_(std::move(Resized)),
       Goal_(Goal),
       ManagerKeepsExtents_(WindowManagerSupports(Dpy, AtomsOf(Dpy).NetFrameExtents)) {
   Goal_.Width = std::max(1, Goal_.Width);
@@ -274,7 +276,7 @@ void TPlacement::LookAgainSoon() {
 void TPlacement::ReportSize(const TRootRect& Now) {
   if (Now.Width == LaidOutFor_.Width && Now.Height == LaidOutFor_.Height) return;
   LaidOutFor_ = Now;
-  if (OnResizedByCorrection) OnResizedByCorrection(Now.Width, Now.Height);
+  if (Resized_) Resized_(Now.Width, Now.Height);
 }
 
 void TPlacement::Correct() {

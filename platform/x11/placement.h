@@ -52,9 +52,17 @@ bool OuterFrameOf(Display* Dpy, Window W, TRootRect& Frame);
 
 class TPlacement {
  public:
+  // Called once per correction that the manager applied (in time, or after
+  // it was given up) and that changed the client's size, with that size
+  // (what the window shows was laid out for the old one), from Settle.
+  // Never after the placement has handed off, so a user's or a tiling
+  // manager's resize is never reported here.
+  using TResized = std::function<void(int Width, int Height)>;
+
   // Every placement on a display is settled by NextEvent, which finds it
-  // by its address: it stays where it was made.
-  TPlacement(Display* Dpy, const TPlacementGoal& Goal);
+  // by its address: it stays where it was made. Resized, given by the
+  // window's owner alone, is fixed for the placement's life.
+  TPlacement(Display* Dpy, const TPlacementGoal& Goal, TResized Resized = {});
   ~TPlacement();
   TPlacement(const TPlacement&) = delete;
   TPlacement& operator=(const TPlacement&) = delete;
@@ -91,12 +99,6 @@ class TPlacement {
   // has not applied is given up then. Clock::time_point::max() when none.
   std::chrono::steady_clock::time_point Deadline() const;
 
-  // Called once per correction that the manager applied (in time, or after
-  // it was given up) and that changed the client's size, with that size
-  // (what the window shows was laid out for the old one), from Settle. Never after the placement has handed
-  // off, so a user's or a tiling manager's resize is never reported here.
-  std::function<void(int Width, int Height)> OnResizedByCorrection;
-
  private:
   using Clock = std::chrono::steady_clock;
 
@@ -104,7 +106,7 @@ class TPlacement {
   void SetHints(const TRootRect& Client, const TFrameExtents& Frame);
   bool CurrentFrame(TFrameExtents& Frame) const;
   void Correct();
-  // Tells OnResizedByCorrection when Now's size is not the one laid out for.
+  // Tells Resized_ when Now's size is not the one laid out for.
   void ReportSize(const TRootRect& Now);
   // Has the event loop's wait wake this placement shortly for another look.
   void LookAgainSoon();
@@ -112,6 +114,7 @@ class TPlacement {
   friend Clock::time_point SettlePlacements(Display* Dpy);
 
   Display* Dpy_ = nullptr;
+  const TResized Resized_;
   Window W_ = 0;
   TPlacementGoal Goal_;
   bool ManagerKeepsExtents_ = false;  // the manager lists _NET_FRAME_EXTENTS

@@ -44,9 +44,8 @@ TXWindow* CreateFormWindow(const TWindowLook& Look) {
   Record->Vis = DefaultVisual(Dpy, Screen);
   Record->Cmap = DefaultColormap(Dpy, Screen);
   Record->Look = Look;
-  Record->Placement.emplace(Dpy, TPlacementGoal{false, Look.Left, Look.Top, Look.Width, Look.Height});
   TXWindow* Self = Record.get();
-  Record->Placement->OnResizedByCorrection = [Self](int Width, int Height) {
+  const auto Resized = [Self](int Width, int Height) {
     // Where the frame is learnt only after mapping (fluxbox, fvwm, twm) the
     // window was shown, and maybe painted, at the size it had before: what
     // it shows, and any state sized from it, were made for a
@@ -58,6 +57,7 @@ TXWindow* CreateFormWindow(const TWindowLook& Look) {
     XClearArea(Self->Dpy, Self->Id, 0, 0, 0, 0, True);
     XFlush(Self->Dpy);
   };
+  Record->Placement.emplace(Dpy, TPlacementGoal{false, Look.Left, Look.Top, Look.Width, Look.Height}, Resized);
   return Record.release();
 }
 
