@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/x11/atoms.h"
 #include "platform/x11/display.h"
-#include "platform/x11/properties.h"
 
 namespace {
 
@@ -19,8 +19,8 @@ std::string Id;
 bool Taken = false;
 
 void Broadcast(Display* Dpy, Window From, const std::string& Message) {
-  const Atom Begin = AtomNamed(Dpy, "_NET_STARTUP_INFO_BEGIN");
-  const Atom More = AtomNamed(Dpy, "_NET_STARTUP_INFO");
+  const Atom Begin = AtomsOf(Dpy).NetStartupInfoBegin;
+  const Atom More = AtomsOf(Dpy).NetStartupInfo;
   bool First = true;
   for (const std::array<char, 20>& Piece : StartupMessagePieces(Message)) {
     XEvent Event{};
@@ -46,7 +46,7 @@ void TakeStartupId() {
 
 void SetStartupId(Display* Dpy, Window W) {
   if (Id.empty()) return;
-  XChangeProperty(Dpy, W, AtomNamed(Dpy, "_NET_STARTUP_ID"), AtomNamed(Dpy, "UTF8_STRING"), 8,
+  XChangeProperty(Dpy, W, AtomsOf(Dpy).NetStartupId, AtomsOf(Dpy).Utf8String, 8,
                   PropModeReplace, reinterpret_cast<const unsigned char*>(Id.data()),
                   static_cast<int>(Id.size()));
 }
