@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace window_test {
 
@@ -49,6 +50,23 @@ std::vector<std::string> WaitForQuiet(const std::string& Path, std::chrono::mill
       },
       Timeout);
   return ReadLines(Path);
+}
+
+xtest::Rect OuterFrame(Display* Dpy, Window Client) {
+  const auto Extents = xtest::LongProperty(Dpy, Client, "_NET_FRAME_EXTENTS");
+  if (Extents.size() != 4 || xtest::TopLevelOf(Dpy, Client) == Client) return xtest::FrameGeometry(Dpy, Client);
+  const xtest::Rect Inner = xtest::RootGeometry(Dpy, Client);
+  return {Inner.X - static_cast<int>(Extents[0]), Inner.Y - static_cast<int>(Extents[2]),
+          Inner.Width + static_cast<int>(Extents[0] + Extents[1]),
+          Inner.Height + static_cast<int>(Extents[2] + Extents[3])};
+}
+
+void ExpectOuterFrame(Display* Dpy, Window Client, const xtest::Rect& Wanted, const char* What) {
+  xtest::WaitUntil([&] { return OuterFrame(Dpy, Client) == Wanted; }, 5s);
+  std::this_thread::sleep_for(300ms);
+  const xtest::Rect Seen = OuterFrame(Dpy, Client);
+  EXPECT_EQ(Seen, Wanted) << What << ": outer frame at " << Seen.X << "," << Seen.Y << " " << Seen.Width
+                          << "x" << Seen.Height;
 }
 
 xtest::Image WaitForPicture(Display* Dpy, Window Client, std::uint32_t Background) {

@@ -21,6 +21,15 @@ using namespace std::chrono_literals;
 // The form resource's outer frame.
 inline constexpr xtest::Rect kOuterFrame{332, 168, 200, 224};
 
+// The outer frame as the user sees it: the client plus the frame the
+// manager says it drew, or, from a manager that says nothing (twm), the
+// window it framed the client in; the client itself without a manager.
+xtest::Rect OuterFrame(Display* Dpy, Window Client);
+// Waits until the window's outer frame is Wanted (the placement corrects
+// after mapping), then makes sure it stays there; a test failure naming
+// What otherwise.
+void ExpectOuterFrame(Display* Dpy, Window Client, const xtest::Rect& Wanted, const char* What);
+
 // Hang guards: how long a window may take to appear, a program to end.
 inline constexpr auto kAppearTimeout = 20s;
 inline constexpr auto kExitTimeout = 2s;   // after the close request

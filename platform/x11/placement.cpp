@@ -21,6 +21,9 @@ constexpr std::chrono::milliseconds kCorrectionPatience(200);
 // Corrections follow new frame values only; this bounds a manager that
 // keeps publishing new ones.
 constexpr int kMaxCorrections = 4;
+// A correction the manager has not applied in time, the window unchanged,
+// is asked again this many times at most.
+constexpr int kMaxReasks = 3;
 // A look that could not be trusted (a frame not drawn yet, or not yet
 // holding the client) is made again this often, this many times at most,
 // through the event loop's wait, for managers that finish framing without
@@ -188,7 +191,24 @@ void TPlacement::Prepare(Window W) {
 }
 
 void TPlacement::Note(const XEvent& Event) {
-  if (Dpy_ == nullptr || W_ == 0 || HandedOff_ || Event.xany.window != W_) return;
+  if (Dpy_ == nullptr || W_ == 0 || Event.xany.window != W_) return;
+  if (Event.type == ReparentNotify) {
+    // A manager came or went (one replacing another, one ended, one
+    // started late): the window is placed afresh for whatever frames it
+    // now, even after the user's or a tiling manager's hand-off, which was
+    // the old manager's.
+    Reparented_ = true;
+    HandedOff_ = false;
+    Dirty_ = true;
+    // Given back to the root, the window is where the leaving manager put
+    // it, and that counts as asked: the next correction's offset is from there.
+    if (Event.xreparent.parent == DefaultRootWindow(Dpy_)) {
+      Asked_.X = Event.xreparent.x;
+      Asked_.Y = Event.xreparent.y;
+    }
+    return;
+  }
+  if (HandedOff_) return;
   switch (Event.type) {
     case MapNotify:
       Mapped_ = true;
@@ -197,7 +217,6 @@ void TPlacement::Note(const XEvent& Event) {
     case UnmapNotify:
       Mapped_ = false;
       break;
-    case ReparentNotify:
     case ConfigureNotify:
       Dirty_ = true;
       break;
@@ -240,6 +259,12 @@ std::chrono::steady_clock::time_point SettlePlacements(Display* Dpy) {
 }
 
 bool TPlacement::CurrentFrame(TFrameExtents& Frame) const {
+  // Unframed with no manager at all (before one starts, or between one's
+  // end and the next one's start), the window is its own outer frame.
+  if (TopLevelOf(Dpy_, W_) == W_ && !WindowManagerHoldsScreen(Dpy_)) {
+    Frame = {};
+    return true;
+  }
   if (ManagerKeepsExtents_) {
     const auto Published = FrameExtentsOf(Dpy_, W_);
     if (!Published) return false;  // not yet
@@ -279,6 +304,16 @@ void TPlacement::ReportSize(const TRootRect& Now) {
   if (Resized_) Resized_(Now.Width, Now.Height);
 }
 
+void TPlacement::StartAfresh() {
+  Reparented_ = false;
+  // The new manager may keep extents where the old one did not, or none may run.
+  ManagerKeepsExtents_ = WindowManagerSupports(Dpy_, AtomsOf(Dpy_).NetFrameExtents);
+  Placed_ = false;
+  Corrections_ = 0;
+  Reasked_ = 0;
+  UnsettledLooks_ = 0;
+}
+
 void TPlacement::Correct() {
   if (!Mapped_) return;
   const bool Overdue = Pending_ && Clock::now() >= PendingSince_ + kCorrectionPatience;
@@ -287,6 +322,7 @@ void TPlacement::Correct() {
     Pending_ = false;  // gone: nothing to wait for
     return;
   }
+  if (Reparented_) StartAfresh();
   // A correction is done once the client shows the size it asked for (the
   // manager may report other changes in between); one the manager never
   // applies is given up after a while.
@@ -340,8 +376,14 @@ void TPlacement::Correct() {
   }
   // A correction given up as overdue whose window is still exactly as it
   // was before it has not been refused: the manager is slow (kwin under
-  // load), and its answer is waited for instead of taken for the user's.
-  if (Frame == Known_ && !Placed_ && Corrections_ > 0 && Now == PendingFrom_) return;
+  // load), or dropped it (openbox while it starts in another's place). It
+  // is asked again as it was, never taken for the user's doing.
+  if (Frame == Known_ && !Placed_ && Corrections_ > 0 && Now == PendingFrom_) {
+    if (Reasked_ >= kMaxReasks) return;
+    ++Reasked_;
+    Ask();
+    return;
+  }
   if (Frame == Known_ && (Placed_ || Now.Width != Asked_.Width || Now.Height != Asked_.Height)) {
     // The frame is the one already placed for, yet the window has moved or
     // changed size: the user did it, or a tiling manager decided. Theirs.
@@ -361,18 +403,22 @@ void TPlacement::Correct() {
   // A resize keeps the frame's corner under every manager: no move unless
   // one is needed.
   PendingMoves_ = Request.X != Asked_.X || Request.Y != Asked_.Y;
-  {
-    TXErrorScope Errors(Dpy_);
-    if (PendingMoves_)
-      XMoveResizeWindow(Dpy_, W_, Request.X, Request.Y, static_cast<unsigned>(Request.Width),
-                        static_cast<unsigned>(Request.Height));
-    else
-      XResizeWindow(Dpy_, W_, static_cast<unsigned>(Request.Width), static_cast<unsigned>(Request.Height));
-    Errors.Take();  // a window gone meanwhile needs no place
-  }
   PendingFrom_ = Now;
   Asked_ = Request;
   Known_ = Frame;
+  Ask();
+}
+
+void TPlacement::Ask() {
+  {
+    TXErrorScope Errors(Dpy_);
+    if (PendingMoves_)
+      XMoveResizeWindow(Dpy_, W_, Asked_.X, Asked_.Y, static_cast<unsigned>(Asked_.Width),
+                        static_cast<unsigned>(Asked_.Height));
+    else
+      XResizeWindow(Dpy_, W_, static_cast<unsigned>(Asked_.Width), static_cast<unsigned>(Asked_.Height));
+    Errors.Take();  // a window gone meanwhile needs no place
+  }
   Pending_ = true;
   PendingSince_ = Clock::now();
 }
