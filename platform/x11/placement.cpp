@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -311,6 +312,7 @@ void TPlacement::StartAfresh() {
   Placed_ = false;
   Corrections_ = 0;
   Reasked_ = 0;
+  Answered_ = false;
   UnsettledLooks_ = 0;
 }
 
@@ -331,6 +333,7 @@ void TPlacement::Correct() {
                          (!PendingMoves_ || Now.X != PendingFrom_.X || Now.Y != PendingFrom_.Y);
     if (!Applied && !Overdue) return;
     Pending_ = false;
+    Answered_ = Applied;
     if (Applied) ReportSize(Now);
   }
   TFrameExtents Frame;
@@ -384,6 +387,20 @@ void TPlacement::Correct() {
     Ask();
     return;
   }
+  // A correction the manager applied, for the frame it still has, that
+  // left the window further from the goal than a frame's width was
+  // refused: the manager keeps the window where it wants it (xfwm4 on a
+  // monitor with an output), and another request from the offset it gave
+  // would only be put further along, a growing series. Its place stands.
+  // A smaller miss is a manager reading a move of a mapped client
+  // otherwise than its map (fvwm and twm take the client's corner): the
+  // next correction, from the offset it gave, lands.
+  const bool FarOff = std::abs(Now.X - Want.X) > Frame.Left + Frame.Right ||
+                      std::abs(Now.Y - Want.Y) > Frame.Top + Frame.Bottom;
+  if (Frame == Known_ && Answered_ && FarOff) {
+    HandedOff_ = true;
+    return;
+  }
   if (Frame == Known_ && (Placed_ || Now.Width != Asked_.Width || Now.Height != Asked_.Height)) {
     // The frame is the one already placed for, yet the window has moved or
     // changed size: the user did it, or a tiling manager decided. Theirs.
@@ -420,5 +437,6 @@ void TPlacement::Ask() {
     Errors.Take();  // a window gone meanwhile needs no place
   }
   Pending_ = true;
+  Answered_ = false;
   PendingSince_ = Clock::now();
 }

@@ -135,6 +135,7 @@ class TPlacement {
   bool Placed_ = false;               // the frame has been right once
   bool HandedOff_ = false;
   bool Pending_ = false;              // a correction the manager has not yet applied
+  bool Answered_ = false;             // the last correction was applied (not given up)
   TRootRect PendingFrom_;             // the client before it
   // The client size what the window shows was laid out for: the size it was
   // created or prepared at, then each size a correction gave it.

@@ -1,10 +1,11 @@
 // Where the main window goes when the window manager does more than frame it
 // once: a manager that takes another's place while the program runs (openbox
 // by a new openbox or by kwin_x11 with --replace, or openbox ended and
-// fluxbox started later), and a manager of the test's own that frames late,
-// as kwin does under load. Each time the outer frame must come back to the
-// form's 200x224 at 332,168, and the picture to the offscreen one at the
-// client's size.
+// fluxbox started later), where the outer frame must come back to the
+// form's 200x224 at 332,168 and the picture to the offscreen one at the
+// client's size; and managers of the test's own: one that frames late, as
+// kwin does under load, and one that keeps windows off part of the screen
+// as xfwm4 keeps them off a monitor without an output.
 //
 // Needs: Xvfb, the managers, dbus-daemon; the quarvel and quarvel-snapshot
 // executables (QUARVEL_EXE, QUARVEL_SNAPSHOT).
@@ -13,8 +14,11 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "harness/wait.h"
 #include "harness/window_test_support.h"
@@ -90,20 +94,33 @@ INSTANTIATE_TEST_SUITE_P(Replaced, AfterAnotherManager,
                              ReplacementCase{"kwin_over_openbox", "openbox", "kwin_x11", false}),
                          ReplacementName);
 
-// --- kwin's order, made certain -------------------------------------------------
+// --- Managers of the test's own ------------------------------------------------
 
-// A window manager of the test's own that frames a window the way kwin_x11
-// does without decorations, and takes its time as kwin does under load:
-// right after the reparent its frame is still at 0,0 and 1x1 while the
-// client already counts as framed (extents published, all zero); only
-// Delay later does the frame move to the client's place, with kwin's
-// synthetic ConfigureNotify. A move asked meanwhile is applied after that,
-// the frame's corner taken from the request. The real kwin shows this order
-// in about one start in three under load; here it is every time.
-class TLateFramingManager {
+// What the test's own manager does besides framing without decoration.
+struct TFakeManagerWays {
+  // Frames as kwin_x11 without decorations does under load: right after
+  // the reparent the frame is still at 0,0 and 1x1 while the client
+  // already counts as framed (extents published, all zero); only this much
+  // later does the frame move to the client's place, with kwin's synthetic
+  // ConfigureNotify.
+  std::chrono::milliseconds FrameDelay{0};
+  // Keeps frames right of KeepFromX, as xfwm4 keeps windows on a monitor
+  // that has an output: a window mapped left of it goes wholly there, a
+  // move asked further left leaves KeepVisible pixels of the frame there.
+  // 0: anywhere.
+  int KeepFromX = 0;
+  int KeepVisible = 0;
+};
+
+// A window manager of the test's own, for orders and refusals that the real
+// managers show only sometimes (kwin's order in about one start in three
+// under load) or only on set-ups a session cannot make (xfwm4 on a screen
+// whose left monitor has no output). Moves a keeping manager is asked for
+// take the frame's corner from the request, and are recorded.
+class TFakeManager {
  public:
-  TLateFramingManager(const std::string& DisplayName, std::chrono::milliseconds Delay)
-      : Dpy_(XOpenDisplay(DisplayName.c_str())), Delay_(Delay) {
+  TFakeManager(const std::string& DisplayName, const TFakeManagerWays& Ways)
+      : Dpy_(XOpenDisplay(DisplayName.c_str())), Ways_(Ways) {
     if (Dpy_ == nullptr) return;
     const Window Root = DefaultRootWindow(Dpy_);
     XSelectInput(Dpy_, Root, SubstructureRedirectMask | SubstructureNotifyMask);
@@ -117,7 +134,7 @@ class TLateFramingManager {
                     reinterpret_cast<const unsigned char*>(&Supported), 1);
     XSync(Dpy_, False);
   }
-  ~TLateFramingManager() {
+  ~TFakeManager() {
     if (Dpy_ != nullptr) XCloseDisplay(Dpy_);
   }
 
@@ -135,12 +152,19 @@ class TLateFramingManager {
     }
   }
 
+  // The frame corners asked by moves of the framed client, in order.
+  const std::vector<std::pair<int, int>>& MovesAsked() const { return MovesAsked_; }
+
  private:
   void Frame(Window Client) {
     XWindowAttributes Attributes{};
     XGetWindowAttributes(Dpy_, Client, &Attributes);
     Client_ = Client;
     Frame_ = XCreateSimpleWindow(Dpy_, DefaultRootWindow(Dpy_), 0, 0, 1, 1, 0, 0, 0);
+    // A keeping manager takes the client's requests from its frame; the late
+    // framer leaves them to the server, which applies a move asked while the
+    // frame is still at the origin to the client inside it.
+    if (Ways_.KeepFromX > 0) XSelectInput(Dpy_, Frame_, SubstructureRedirectMask);
     XReparentWindow(Dpy_, Client, Frame_, 0, 0);
     XMapWindow(Dpy_, Client);
     XMapWindow(Dpy_, Frame_);
@@ -152,16 +176,22 @@ class TLateFramingManager {
                     PropModeReplace, reinterpret_cast<const unsigned char*>(Normal), 2);
     XSync(Dpy_, False);
     // Busy elsewhere: whatever the client asks meanwhile waits in the queue.
-    std::this_thread::sleep_for(Delay_);
-    Place(Attributes.x, Attributes.y, Attributes.width, Attributes.height);
+    std::this_thread::sleep_for(Ways_.FrameDelay);
+    Place(std::max(Attributes.x, Ways_.KeepFromX), Attributes.y, Attributes.width, Attributes.height);
   }
 
   void Configure(const XConfigureRequestEvent& Request) {
     if (Request.window != Client_) return;
     XWindowAttributes Now{};
     XGetWindowAttributes(Dpy_, Frame_, &Now);
-    Place(Request.value_mask & CWX ? Request.x : Now.x, Request.value_mask & CWY ? Request.y : Now.y,
-          Request.value_mask & CWWidth ? Request.width : Now.width,
+    const int Width = Request.value_mask & CWWidth ? Request.width : Now.width;
+    int X = Now.x;
+    if (Request.value_mask & CWX) {
+      MovesAsked_.push_back({Request.x, Request.value_mask & CWY ? Request.y : Now.y});
+      X = Request.x;
+      if (Ways_.KeepFromX > 0) X = std::max(X, Ways_.KeepFromX - Width + Ways_.KeepVisible);
+    }
+    Place(X, Request.value_mask & CWY ? Request.y : Now.y, Width,
           Request.value_mask & CWHeight ? Request.height : Now.height);
   }
 
@@ -181,13 +211,14 @@ class TLateFramingManager {
   }
 
   Display* Dpy_;
-  std::chrono::milliseconds Delay_;
+  TFakeManagerWays Ways_;
   Window Check_ = 0, Client_ = 0, Frame_ = 0;
+  std::vector<std::pair<int, int>> MovesAsked_;
 };
 
 TEST(PlacementUnderLateFraming, AFrameStillAtTheOriginIsNotTakenForThePlace) {
   xtest::XSession Session({.WindowManager = "", .ServerArgs = {}});
-  TLateFramingManager Manager(Session.DisplayName(), 300ms);
+  TFakeManager Manager(Session.DisplayName(), {.FrameDelay = 300ms});
   auto Program = Session.Start({QUARVEL_EXE});
   Manager.Run(3s);
   Display* Dpy = Session.Connection();
@@ -196,6 +227,29 @@ TEST(PlacementUnderLateFraming, AFrameStillAtTheOriginIsNotTakenForThePlace) {
   // No decoration: the frame is the client, at the form's place and size.
   EXPECT_EQ(xtest::RootGeometry(Dpy, Client), kOuterFrame);
   EXPECT_EQ(xtest::FrameGeometry(Dpy, Client), kOuterFrame);
+  xtest::SendDeleteWindow(Dpy, Client);
+  EXPECT_EQ(Program->WaitForExit(kExitTimeout), 0) << Program->Stderr();
+}
+
+// The manager puts the window right of x = 600 at mapping; the one
+// correction for the place (332 less the offset the manager gave) is put
+// where 30 pixels of the frame stay right of 600. Each further request from
+// the new offset would go further left and land in the same place: the
+// program asks once and leaves the window where the manager keeps it.
+TEST(PlacementUnderAKeepingManager, ARefusedCorrectionIsNotPushedFurther) {
+  xtest::XSession Session({.WindowManager = "", .ServerArgs = {}});
+  TFakeManager Manager(Session.DisplayName(), {.KeepFromX = 600, .KeepVisible = 30});
+  auto Program = Session.Start({QUARVEL_EXE});
+  Manager.Run(3s);
+  Display* Dpy = Session.Connection();
+  const Window Client = xtest::WaitForWindow(Dpy, kCaption, 1s);
+  ASSERT_NE(Client, 0u) << Program->Stderr();
+  std::string Asked;
+  for (const auto& [X, Y] : Manager.MovesAsked()) Asked += " " + std::to_string(X) + "," + std::to_string(Y);
+  ASSERT_FALSE(Manager.MovesAsked().empty()) << "the program never corrected the place";
+  EXPECT_EQ(Manager.MovesAsked().size(), 1u) << "moves asked:" << Asked;
+  EXPECT_EQ(xtest::FrameGeometry(Dpy, Client),
+            (xtest::Rect{600 - kOuterFrame.Width + 30, kOuterFrame.Y, kOuterFrame.Width, kOuterFrame.Height}));
   xtest::SendDeleteWindow(Dpy, Client);
   EXPECT_EQ(Program->WaitForExit(kExitTimeout), 0) << Program->Stderr();
 }
