@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/text/escape.h"
 #include "platform/text/utf8.h"
 #include "platform/x11/errors.h"
 
@@ -120,7 +121,7 @@ std::optional<TFrameExtents> RequestFrameExtents(Display* Dpy, Window W) {
 
 void SetTitle(Display* Dpy, Window W, const std::string& Caption) {
   const Atom Utf8 = AtomNamed(Dpy, "UTF8_STRING");
-  const std::string Text = ValidUtf8(Caption);
+  const std::string Text = Escaped(Caption);
   SetTextProperty(Dpy, W, AtomNamed(Dpy, "_NET_WM_NAME"), Utf8, Text);
   SetTextProperty(Dpy, W, AtomNamed(Dpy, "_NET_WM_ICON_NAME"), Utf8, Text);
   const bool Fits = FitsLatin1(Text);

@@ -293,7 +293,13 @@ INSTANTIATE_TEST_SUITE_P(
                     NoDisplayCase{"empty program name", std::nullopt, "quarvel: cannot open display: DISPLAY is not set",
                                   false, false, std::string()},
                     NoDisplayCase{"newline in program name", std::nullopt, "q\\nx: cannot open display", false, false,
-                                  std::string("q\nx")}),
+                                  std::string("q\nx")},
+                    // A raw 8-bit CSI, and UTF-8 cut short: escaped byte by byte.
+                    NoDisplayCase{"raw C1 in program name", std::nullopt, "C1raw\\x9B31mX: cannot open display", false,
+                                  false, std::string("C1raw\x9B" "31mX")},
+                    NoDisplayCase{"ill formed UTF8 in program name", std::nullopt,
+                                  "caf\\xE9\\xE2\\x82: cannot open display", false, false,
+                                  std::string("caf\xE9\xE2\x82")}),
     [](const testing::TestParamInfo<NoDisplayCase>& Info) {
       std::string Name = Info.param.Why;
       std::replace(Name.begin(), Name.end(), ' ', '_');
