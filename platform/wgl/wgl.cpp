@@ -302,6 +302,15 @@ BOOL wglMakeCurrent(HDC DC, HGLRC Context) {
     Fail(ERROR_GEN_FAILURE, XError);
     return FALSE;
   }
+  // Indirect GLX (ssh -X to a server started with +iglx) binds a context
+  // that draws nothing: it has no GL strings, and every paint would leave
+  // the window grey without a word. Such a context counts as not made.
+  const auto* Version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  if (Version == nullptr || *Version == '\0') {
+    glXMakeCurrent(Window->Dpy, None, nullptr);
+    Fail(ERROR_NOT_SUPPORTED, Errors.Take());
+    return FALSE;
+  }
   // The context takes its viewport from the client area at the first
   // make-current, and nothing sets it again: the client at that moment is
   // meant to be the window's first real one. Where the manager's frame is

@@ -72,7 +72,9 @@ inline constexpr DWORD PFD_STEREO_DONTCARE = 0x80000000;
 // GLX's own).
 inline constexpr DWORD ERROR_INVALID_HANDLE = 6;         // null, released or deleted handle
 inline constexpr DWORD ERROR_GEN_FAILURE = 31;           // GLX refused without an X error
-inline constexpr DWORD ERROR_NOT_SUPPORTED = 50;         // the display has no GLX
+// The display has no GLX, or a context made current there draws nothing
+// (no GL_VERSION: indirect GLX).
+inline constexpr DWORD ERROR_NOT_SUPPORTED = 50;
 inline constexpr DWORD ERROR_INVALID_PARAMETER = 87;     // no descriptor
 inline constexpr DWORD ERROR_INVALID_WINDOW_HANDLE = 1400;  // no window, or its X window is gone
 // Format 0 or not a GLX visual, no visual fits the descriptor, a second
