@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -160,6 +161,22 @@ class TGlxVisuals : public TVisualSource {
   Display* Dpy_;
   const VisualList& Visuals_;
 };
+
+// A clear flushed only to make Mesa take the window's size: Mesa's software
+// path reads a window's size again only after a flush has copied something
+// to it. It comes before the first paint, so it is what the user may see
+// for an instant: the window's own background, as the erase before a paint
+// shows it, never OpenGL's default black. The clear colour is put back.
+void FlushBackgroundClear(const TXWindow& Window) {
+  GLfloat Saved[4] = {};
+  glGetFloatv(GL_COLOR_CLEAR_VALUE, Saved);
+  const std::uint32_t Colour = Window.Look.Colour;
+  glClearColor(static_cast<GLfloat>(Colour >> 16 & 0xFF) / 255, static_cast<GLfloat>(Colour >> 8 & 0xFF) / 255,
+               static_cast<GLfloat>(Colour & 0xFF) / 255, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glFlush();
+  glClearColor(Saved[0], Saved[1], Saved[2], Saved[3]);
+}
 
 }  // namespace
 
@@ -323,24 +340,20 @@ BOOL wglMakeCurrent(HDC DC, HGLRC Context) {
   Window->ClientResizedByPlacement = [Window](int Width, int Height) {
     if (glXGetCurrentContext() == nullptr || glXGetCurrentDrawable() != Window->Id) return;
     glViewport(0, 0, Width, Height);
-    // As at the first make-current: Mesa reads the new size only after a
-    // flush has copied something, and the correction may come before any
+    // As at the first make-current: the correction may come before any
     // paint (kwin publishes its frame after mapping, before the first
     // Expose). The whole window is painted again right after.
-    glClear(GL_COLOR_BUFFER_BIT);
-    glFlush();
+    FlushBackgroundClear(*Window);
   };
   if (!Window->Mapped) {
     // Mesa's software path sizes a window's buffers at the first
-    // make-current and reads the window's size again only after a flush
-    // has copied something to it. A window resized before it is shown (a
-    // tiling manager does it, or the placement) would otherwise get its
-    // first paint at the old size: the picture at the top left, a black
-    // band and the background beyond. One flushed clear now, while nothing
-    // shows, makes the first paint see the size it is shown at. It leaves
-    // every GL state as it was.
-    glClear(GL_COLOR_BUFFER_BIT);
-    glFlush();
+    // make-current. A window resized before it is shown (a tiling manager
+    // does it, or the placement) would otherwise get its first paint at the
+    // old size: the picture at the top left, a black band and the
+    // background beyond. One flushed clear now, while nothing shows, makes
+    // the first paint see the size it is shown at. It leaves every GL state
+    // as it was.
+    FlushBackgroundClear(*Window);
   }
   return TRUE;
 }
