@@ -47,24 +47,71 @@ std::vector<std::unique_ptr<HGLRC__>>& LiveContexts() {
   return contexts;
 }
 
-// The pixel format bound to each window by SetPixelFormat; a window without
-// an entry has none yet. An entry goes with its window: a record freed and
-// another made at the same address must not inherit it.
-std::vector<std::pair<HWND, int>>& PixelFormats() {
-  static std::vector<std::pair<HWND, int>> formats;
+// The pixel format bound to each window by SetPixelFormat, with the GLX
+// window made for it; a window without an entry has none yet. An entry goes
+// with its window: a record freed and another made at the same address must
+// not inherit it.
+struct TBoundFormat {
+  HWND Window;
+  int Format;
+  // What contexts are made current on. Mesa's softpipe, single-buffered,
+  // crashes in glXDestroyContext once the drawable it last drew to has been
+  // let go, which an X window bound directly is at the release; a GLX window
+  // lives on until its X window goes, after every context is deleted. 0
+  // where GLX offers no frame buffer configuration for the visual: the X
+  // window is bound directly then.
+  GLXWindow Drawable;
+};
+
+std::vector<TBoundFormat>& PixelFormats() {
+  static std::vector<TBoundFormat> formats;
   return formats;
 }
 
-int PixelFormatOf(HWND Window) {
+const TBoundFormat* BoundFormatOf(HWND Window) {
   const auto& Table = PixelFormats();
-  const auto Found = std::find_if(Table.begin(), Table.end(), [&](const auto& e) { return e.first == Window; });
-  return Found != Table.end() ? Found->second : 0;
+  const auto Found = std::find_if(Table.begin(), Table.end(), [&](const auto& e) { return e.Window == Window; });
+  return Found != Table.end() ? &*Found : nullptr;
 }
 
-void BindPixelFormat(HWND Window, int Format) {
-  PixelFormats().emplace_back(Window, Format);
+int PixelFormatOf(HWND Window) {
+  const TBoundFormat* Bound = BoundFormatOf(Window);
+  return Bound != nullptr ? Bound->Format : 0;
+}
+
+// The drawable a context is made current on for the window.
+GLXDrawable DrawableOf(HWND Window) {
+  const TBoundFormat* Bound = BoundFormatOf(Window);
+  return Bound != nullptr && Bound->Drawable != 0 ? Bound->Drawable : Window->Id;
+}
+
+// The GLX window for an X window of the visual, or 0.
+GLXWindow CreateGlxWindow(Display* Dpy, int Screen, const XVisualInfo& Visual, Window Id) {
+  int Count = 0;
+  GLXFBConfig* Configs = glXGetFBConfigs(Dpy, Screen, &Count);
+  GLXWindow Drawable = 0;
+  for (int I = 0; I < Count && Drawable == 0; ++I) {
+    int VisualId = 0;
+    if (glXGetFBConfigAttrib(Dpy, Configs[I], GLX_VISUAL_ID, &VisualId) == Success &&
+        static_cast<VisualID>(VisualId) == Visual.visualid)
+      Drawable = glXCreateWindow(Dpy, Configs[I], Id, nullptr);
+  }
+  if (Configs != nullptr) XFree(Configs);
+  return Drawable;
+}
+
+void BindPixelFormat(HWND Window, int Format, GLXWindow Drawable) {
+  PixelFormats().push_back({Window, Format, Drawable});
   Window->Destroying = [Window] {
-    std::erase_if(PixelFormats(), [&](const auto& e) { return e.first == Window; });
+    const TBoundFormat* Bound = BoundFormatOf(Window);
+    if (Bound != nullptr && Bound->Drawable != 0 && Window->Dpy != nullptr) {
+      // Before its X window; one destroyed from outside took the GLX window
+      // with it, and the server's refusal is no one's concern.
+      TXErrorScope Errors(Window->Dpy);
+      glXDestroyWindow(Window->Dpy, Bound->Drawable);
+      Errors.Take();
+    }
+    std::erase_if(PixelFormats(), [&](const auto& e) { return e.Window == Window; });
   };
 }
 
@@ -256,7 +303,10 @@ BOOL SetPixelFormat(HDC DC, int Format, const PIXELFORMATDESCRIPTOR*) {
     Fail(ERROR_GEN_FAILURE, Errors.Take());
     return FALSE;
   }
-  BindPixelFormat(Window, Format);
+  GLXWindow Drawable = CreateGlxWindow(Dpy, Screen, Visuals.Items[0], Window->Id);
+  // A server that refuses it leaves the X window to be bound directly.
+  if (Errors.Take() != 0) Drawable = 0;
+  BindPixelFormat(Window, Format, Drawable);
   return TRUE;
 }
 
@@ -313,7 +363,8 @@ BOOL wglMakeCurrent(HDC DC, HGLRC Context) {
     return FALSE;
   }
   TXErrorScope Errors(Window->Dpy);
-  const Bool Made = glXMakeCurrent(Window->Dpy, Window->Id, Context->Context);
+  const GLXDrawable Drawable = DrawableOf(Window);
+  const Bool Made = glXMakeContextCurrent(Window->Dpy, Drawable, Drawable, Context->Context);
   const unsigned char XError = Errors.Take();
   if (!Made || XError != 0) {
     Fail(ERROR_GEN_FAILURE, XError);
@@ -338,7 +389,7 @@ BOOL wglMakeCurrent(HDC DC, HGLRC Context) {
   // correcting, so a later resize by the user or a tiling manager keeps
   // the viewport fixed.
   Window->ClientResizedByPlacement = [Window](int Width, int Height) {
-    if (glXGetCurrentContext() == nullptr || glXGetCurrentDrawable() != Window->Id) return;
+    if (glXGetCurrentContext() == nullptr || glXGetCurrentDrawable() != DrawableOf(Window)) return;
     glViewport(0, 0, Width, Height);
     // As at the first make-current: the correction may come before any
     // paint (kwin publishes its frame after mapping, before the first
@@ -365,8 +416,13 @@ BOOL wglDeleteContext(HGLRC Context) {
   }
   // As on Windows, a context current on this thread stops being current
   // first; GLX would otherwise keep it alive until then.
+  // softpipe copies the front buffer out once more as the context goes;
+  // where the window was destroyed from outside the server refuses that,
+  // which concerns no one.
+  TXErrorScope Errors(Context->Dpy);
   if (glXGetCurrentContext() == Context->Context) glXMakeCurrent(Context->Dpy, None, nullptr);
   glXDestroyContext(Context->Dpy, Context->Context);
+  Errors.Take();
   Forget(LiveContexts(), Context);
   return TRUE;
 }

@@ -64,6 +64,19 @@ Bool glXMakeCurrent(Display* Dpy, GLXDrawable Drawable, GLXContext Context) {
   return Real(Dpy, Drawable, Context);
 }
 
+Bool glXMakeContextCurrent(Display* Dpy, GLXDrawable Draw, GLXDrawable Read, GLXContext Context) {
+  static const auto Real =
+      Next<Bool (*)(Display*, GLXDrawable, GLXDrawable, GLXContext)>("glXMakeContextCurrent");
+  Log("glXMakeContextCurrent 0x%lx %s", Draw, Context != nullptr ? "context" : "none");
+  return Real(Dpy, Draw, Read, Context);
+}
+
+void glXDestroyWindow(Display* Dpy, GLXWindow Drawable) {
+  static const auto Real = Next<void (*)(Display*, GLXWindow)>("glXDestroyWindow");
+  Log("glXDestroyWindow 0x%lx", Drawable);
+  Real(Dpy, Drawable);
+}
+
 void glXDestroyContext(Display* Dpy, GLXContext Context) {
   static const auto Real = Next<void (*)(Display*, GLXContext)>("glXDestroyContext");
   Log("glXDestroyContext");
