@@ -10,6 +10,8 @@
 // creates the form's X window with the chosen visual (RealizeFormWindow);
 // until then the HWND is a record without an X window, and it keeps the one
 // X window it gets.
+// SetPixelFormat also makes a GLX window for it, which contexts are made
+// current on and which goes with the X window, after every context.
 // A device context is a record of its window, read at each use; GetDC hands
 // out a new one on every call, ReleaseDC frees it.
 //
