@@ -415,10 +415,10 @@ BOOL wglDeleteContext(HGLRC Context) {
     return FALSE;
   }
   // As on Windows, a context current on this thread stops being current
-  // first; GLX would otherwise keep it alive until then.
-  // softpipe copies the front buffer out once more as the context goes;
-  // where the window was destroyed from outside the server refuses that,
-  // which concerns no one.
+  // first; GLX would otherwise keep it alive until then. softpipe copies
+  // the front buffer out once more as the context goes; where the window
+  // was destroyed from outside the server refuses that, which concerns no
+  // one.
   TXErrorScope Errors(Context->Dpy);
   if (glXGetCurrentContext() == Context->Context) glXMakeCurrent(Context->Dpy, None, nullptr);
   glXDestroyContext(Context->Dpy, Context->Context);

@@ -160,6 +160,18 @@ TEST_P(QuarvelClosing, HidesReleasesTheContextAndEndsWithStatusZero) {
   EXPECT_LT(DrawableGone, Destroy) << "the window outlives its GLX window";
 }
 
+// Another program destroys the window: the program ends with status 0, and
+// what the driver still sends to the gone window as the context goes
+// (softpipe copies its front buffer out once more) is refused by the server
+// without a line on stderr (the window tests' stderr check).
+TEST_P(QuarvelClosing, AWindowDestroyedFromOutsideEndsItQuietly) {
+  StartProgram({{"GALLIUM_DRIVER", GetParam()}});
+  PaintedClient();
+  XDestroyWindow(Dpy, Client);
+  XSync(Dpy, False);
+  EXPECT_EQ(Program->WaitForExit(kAppearTimeout), 0) << Program->Stderr();
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, QuarvelClosing, testing::Values("llvmpipe", "softpipe"),
                          [](const testing::TestParamInfo<const char*>& Info) { return std::string(Info.param); });
 
