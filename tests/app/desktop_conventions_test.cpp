@@ -145,7 +145,8 @@ TEST_P(DesktopConventions, ALaunchEndsOnceTheMainWindowIsUp) {
 
   ASSERT_TRUE(xtest::CloseViaWindowManager(Session, Main));
   EXPECT_EQ(Program->WaitForExit(kExitTimeout), 0) << Program->Stderr();
-  EXPECT_EQ(Listener.Wait(2, 300ms).size(), 1u) << "one remove only";
+  // The program has ended: all it sent is in.
+  EXPECT_EQ(Listener.AllSent().size(), 1u) << "one remove only";
   EXPECT_EQ(Listener.Stray(), 0);
 }
 

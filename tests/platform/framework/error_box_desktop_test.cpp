@@ -108,7 +108,8 @@ TEST_P(ErrorBox, EndsTheLaunchThatStartedIt) {
   ASSERT_NO_FATAL_FAILURE(Tool(Session, {"xdotool", "key", "Return"}));
   const std::string Out = Run.Finish();
   EXPECT_TRUE(Contains(Out, "DESKTOP_STARTUP_ID unset\n")) << Out;
-  EXPECT_EQ(Listener.Wait(2, Milliseconds(300)).size(), 1u) << "one remove only";
+  // The program has ended: all it sent is in.
+  EXPECT_EQ(Listener.AllSent().size(), 1u) << "one remove only";
 }
 
 TEST_P(ErrorBox, AnOwnedBoxKeepsInputFromItsOwnerButLetsItRepaint) {
@@ -122,7 +123,7 @@ TEST_P(ErrorBox, AnOwnedBoxKeepsInputFromItsOwnerButLetsItRepaint) {
   ASSERT_TRUE(XGetTransientForHint(Dpy, Run.Box, &TransientFor));
   EXPECT_EQ(TransientFor, Run.Owner);
   // Centred on the owner's monitor, which is the whole screen here.
-  ExpectCentredIn(xtest::FrameGeometry(Dpy, Run.Box), kScreen);
+  ExpectCentredIn(Run, kScreen);
 
   // What a user does to the owner while the box is open, and the repaint
   // that its window must still get.
