@@ -29,16 +29,16 @@ int CountLines(const std::vector<std::string>& Lines, const std::string& Line) {
   return static_cast<int>(std::count(Lines.begin(), Lines.end(), Line));
 }
 
-bool CaughtUp(const std::string& DisplayName, Window Client) {
-  xtest::RootListener Root(DisplayName);
+bool CaughtUp(const xtest::XSession& Session, Window Client) {
+  xtest::RootListener Root(Session);
   const bool Answered = Root.Ping(Client, kExitTimeout);
   EXPECT_TRUE(Answered) << "the program did not answer a ping to 0x" << std::hex << Client;
   return Answered;
 }
 
-std::vector<std::string> LinesOnceCaughtUp(const std::string& DisplayName, Window Client,
+std::vector<std::string> LinesOnceCaughtUp(const xtest::XSession& Session, Window Client,
                                            const std::string& Path) {
-  CaughtUp(DisplayName, Client);
+  CaughtUp(Session, Client);
   return ReadLines(Path);
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "harness/x_capture.h"
+#include "harness/x_session.h"
 #include "harness/x_windows.h"
 #include "offscreen/image.h"
 
@@ -33,13 +34,13 @@ std::string RunDirectory(const std::string& Name);
 std::vector<std::string> ReadLines(const std::string& Path);
 int CountLines(const std::vector<std::string>& Lines, const std::string& Line);
 
-// Whether the program whose window Client is on the display DisplayName has
+// Whether the program whose window Client is on the session's display has
 // handled every event the server had queued for it when this is called (a
 // _NET_WM_PING round trip through its event loop: the platform's windows
 // answer it). Gives up after kExitTimeout, failing the test.
-bool CaughtUp(const std::string& DisplayName, Window Client);
+bool CaughtUp(const xtest::XSession& Session, Window Client);
 // The log's lines once the program has caught up so (CaughtUp).
-std::vector<std::string> LinesOnceCaughtUp(const std::string& DisplayName, Window Client,
+std::vector<std::string> LinesOnceCaughtUp(const xtest::XSession& Session, Window Client,
                                            const std::string& Path);
 
 // The program's client area once its first paint has landed: no

@@ -8,9 +8,9 @@
 
 namespace xtest {
 
-RootListener::RootListener(const std::string& DisplayName) {
-  Dpy_ = XOpenDisplay(DisplayName.c_str());
-  if (Dpy_ == nullptr) throw std::runtime_error("RootListener: cannot open " + DisplayName);
+RootListener::RootListener(const XSession& Session) {
+  Dpy_ = Session.OpenConnection();
+  if (Dpy_ == nullptr) throw std::runtime_error("RootListener: cannot open " + Session.DisplayName());
   XSelectInput(Dpy_, DefaultRootWindow(Dpy_), SubstructureNotifyMask);
   XSync(Dpy_, False);
 }

@@ -4,7 +4,7 @@
 // whose answer shows that the program has handled every event sent to it
 // before the ping.
 //
-// Needs from the caller: the display's name; the listener made before the
+// Needs from the caller: a session; the listener made before the
 // messages it is to hear are sent. Does not: answer any message, or select
 // SubstructureRedirect (a manager may hold it).
 #pragma once
@@ -15,12 +15,13 @@
 #include <vector>
 
 #include "harness/wait.h"
+#include "harness/x_session.h"
 
 namespace xtest {
 
 class RootListener {
  public:
-  explicit RootListener(const std::string& DisplayName);
+  explicit RootListener(const XSession& Session);
   ~RootListener();
   RootListener(const RootListener&) = delete;
   RootListener& operator=(const RootListener&) = delete;

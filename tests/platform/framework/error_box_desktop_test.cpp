@@ -63,7 +63,7 @@ TEST_P(ErrorBox, NamesTheProgramItBelongsTo) {
 // Either way it ends up with the keyboard.
 TEST_P(ErrorBox, AsksTheWindowManagerForTheFocusWithATimestamp) {
   XSession& Session = Shared();
-  xtest::RootListener Root(Session.DisplayName());
+  xtest::RootListener Root(Session);
   auto Run = std::make_unique<BoxRun>(Session, "Activation", PaintError);
   ASSERT_NO_FATAL_FAILURE(Run->Open());
   ASSERT_NO_FATAL_FAILURE(Run->WaitForFocus());

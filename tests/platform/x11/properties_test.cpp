@@ -139,7 +139,7 @@ class FrameRequests : public Properties, public testing::WithParamInterface<Anno
 TEST_P(FrameRequests, GoOnlyToAManagerThatTakesThem) {
   const AnnouncedManager& M = GetParam();
   if (M.Announced) Announce(M);
-  xtest::RootListener Root(Session->DisplayName());
+  xtest::RootListener Root(*Session);
   EXPECT_FALSE(RequestFrameExtents(Dpy, W).has_value()) << "no one answered";
   XSync(Dpy, False);
   const auto Requests = Root.Heard("_NET_REQUEST_FRAME_EXTENTS");
