@@ -103,12 +103,12 @@ TEST_P(DesktopConventions, TheErrorBoxAndTheMainWindowNameTheSameProgram) {
 
   // Without a manager the box takes the keyboard itself.
   if (Session.HasWindowManager()) Tool(Session, {"xdotool", "windowactivate", "--sync", std::to_string(Box)});
-  xtest::WaitUntil([&] {
+  ASSERT_TRUE(xtest::WaitUntil([&] {
     Window Focus = 0;
     int Revert = 0;
     XGetInputFocus(Dpy, &Focus, &Revert);
     return Focus == Box;
-  }, kBoxTimeout);
+  }, kBoxTimeout)) << "the box never had the keyboard";
   Tool(Session, {"xdotool", "key", "Return"});
   const Window Main = xtest::WaitForWindow(Dpy, kMainCaption, kAppearTimeout);
   ASSERT_NE(Main, 0u) << Program->Stderr();
