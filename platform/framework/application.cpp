@@ -23,7 +23,7 @@
 #include "platform/text/escape.h"
 #include "platform/x11/display.h"
 #include "platform/x11/identity.h"
-#include "platform/x11/placement.h"
+#include "platform/x11/event_loop.h"
 #include "platform/x11/window.h"
 
 namespace {
@@ -53,11 +53,9 @@ TApplication::TApplication() : Title_(ApplicationTitle(ExecutablePath())) {}
 void TApplication::Initialize() {
   if (OpenApplicationDisplay() != nullptr) return;
   const char* Name = std::getenv("DISPLAY");
-  const std::string Program = Escaped(program_invocation_short_name);
-  if (Name == nullptr || *Name == '\0')
-    std::fprintf(stderr, "%s: cannot open display: DISPLAY is not set\n", Program.c_str());
-  else
-    std::fprintf(stderr, "%s: cannot open display \"%s\"\n", Program.c_str(), Escaped(Name).c_str());
+  const std::string Message = Name == nullptr || *Name == '\0' ? "cannot open display: DISPLAY is not set"
+                                                                 : "cannot open display \"" + Escaped(Name) + "\"";
+  std::fputs(MessageLine(program_invocation_short_name, Message).c_str(), stderr);
   std::exit(1);
 }
 
@@ -145,7 +143,7 @@ void TApplication::HandleException(const std::exception& Error) {
   if (std::find(OpenBoxes_.begin(), OpenBoxes_.end(), Message) != OpenBoxes_.end()) return;
   Display* Dpy = ApplicationDisplay();
   if (Dpy == nullptr) {
-    std::fprintf(stderr, "%s%s%s\n", Escaped(Title_).c_str(), Title_.empty() ? "" : ": ", Escaped(Message).c_str());
+    std::fputs(MessageLine(Title_, Escaped(Message)).c_str(), stderr);
     return;
   }
   // Owned by the main form once there is one, else by the application's
@@ -159,8 +157,7 @@ void TApplication::HandleException(const std::exception& Error) {
     ShowErrorBox(Dpy, Owner, Title_, Message, [this](XEvent& Event) { DispatchEvent(Event); });
   } catch (const std::exception& BoxError) {
     // The report must not become a second failure; stderr is all that is left.
-    std::fprintf(stderr, "%s: %s (%s)\n", Escaped(Title_).c_str(), Escaped(Message).c_str(),
-                 Escaped(BoxError.what()).c_str());
+    std::fputs(MessageLine(Title_, Escaped(Message) + " (" + Escaped(BoxError.what()) + ")").c_str(), stderr);
   }
   OpenBoxes_.pop_back();
   --ModalLevel_;

@@ -47,9 +47,6 @@ class TApplication : public TFormOwner {
   // The executable's file name, cut and cased by the title rule.
   const std::string& Title() const { return Title_; }
 
-  // The first form created; nullptr before.
-  TForm* MainForm() const { return MainForm_; }
-
   // Ends the message loop after the current event. While the error box is
   // open the program's windows take no input, but a close request is kept
   // and honoured once the box is dismissed.

@@ -17,15 +17,18 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/framework/colours.h"
 #include "platform/framework/error_box_font.h"
 #include "platform/framework/stop_icon.h"
+#include "platform/x11/atoms.h"
 #include "platform/x11/errors.h"
+#include "platform/x11/event_loop.h"
 #include "platform/x11/identity.h"
 #include "platform/x11/monitors.h"
 #include "platform/x11/placement.h"
 #include "platform/x11/properties.h"
 #include "platform/x11/screen_dpi.h"
-#include "platform/x11/startup_notification.h"
+#include "platform/x11/top_level.h"
 
 namespace {
 
@@ -33,8 +36,8 @@ constexpr const char* ButtonText = "OK";
 // The text's size at 96 dpi, in pixels.
 constexpr int FontPixels = 12;
 
-// The classic desktop's dialog colours, 0xRRGGBB.
-constexpr std::uint32_t BoxFace = 0xF0F0F0;  // the form's clBtnFace
+// The classic desktop's dialog colours, 0xRRGGBB; its face is clBtnFace,
+// as a form's.
 constexpr std::uint32_t TextColour = 0x000000;
 constexpr std::uint32_t ButtonFace = 0xE1E1E1;
 constexpr std::uint32_t FocusBorder = 0x0078D7;
@@ -128,10 +131,7 @@ class TErrorBox {
         Font_(Dpy, Screen_, Scaled(FontPixels, Scale_)),
         Layout_(LayoutWith(Font_, Dpy, Screen_, Scale_, Message)),
         // On the monitor of the window it belongs to, not across a seam.
-        Placement_(Dpy, {true, 0, 0, Layout_.Width, Layout_.Height, MonitorOfWindow(Dpy, Owner)}),
-        WmProtocols_(AtomNamed(Dpy, "WM_PROTOCOLS")),
-        WmDeleteWindow_(AtomNamed(Dpy, "WM_DELETE_WINDOW")),
-        Timestamp_(AtomNamed(Dpy, "_QUARVEL_TIMESTAMP")) {
+        Placement_(Dpy, {true, 0, 0, Layout_.Width, Layout_.Height, MonitorOfWindow(Dpy, Owner)}) {
     TOwnRequests Own(Dpy_);
     CreateWindow(Caption);
     CreatePicture();
@@ -168,7 +168,6 @@ class TErrorBox {
       NextEvent(Dpy_, Event);
       if (Event.xany.window == Window_) {
         TOwnRequests Own(Dpy_);
-        Placement_.Note(Event);
         HandleOwn(Event);
       } else if (!IsInput(Event)) {
         // A close request for another window goes on too: the program keeps
@@ -200,37 +199,14 @@ class TErrorBox {
     }
   }
 
-  bool IsCloseRequest(const XEvent& Event) const {
-    return Event.type == ClientMessage && Event.xclient.message_type == WmProtocols_ &&
-           Event.xclient.format == 32 &&
-           static_cast<Atom>(Event.xclient.data.l[0]) == WmDeleteWindow_;
-  }
-
   void CreateWindow(const std::string& Caption) {
-    const Window Root = RootWindow(Dpy_, Screen_);
-    // Created where it goes: some managers ignore a move made before mapping.
-    const TRootRect Place = Placement_.CreateAt();
-
-    XSetWindowAttributes Attributes{};
-    Attributes.background_pixel = Colours_.Pixel(BoxFace);
-    Attributes.border_pixel = 0;
-    Attributes.colormap = Cmap_;
-    Attributes.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
-                            ButtonReleaseMask | ButtonMotionMask | FocusChangeMask |
-                            StructureNotifyMask | PropertyChangeMask;
-    Window_ = XCreateWindow(Dpy_, Root, Place.X, Place.Y, static_cast<unsigned>(Place.Width),
-                            static_cast<unsigned>(Place.Height), 0, Depth_, InputOutput, Vis_,
-                            CWBackPixel | CWBorderPixel | CWColormap | CWEventMask, &Attributes);
-
-    SetTitle(Dpy_, Window_, Caption);
-    // The program's own: the box is one of its windows, not an application
+    constexpr long Input = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
+                           ButtonMotionMask | FocusChangeMask;
+    // Title and close only: no maximise, minimise or resize handles. The
+    // program's identity: the box is one of its windows, not an application
     // of its own.
-    SetWindowIdentity(Dpy_, Window_, ProgramIdentity());
-    Atom Protocols[] = {WmDeleteWindow_};
-    XSetWMProtocols(Dpy_, Window_, Protocols, 1);
-    // Title and close only: no maximise, minimise or resize handles.
-    SetModalDialog(Dpy_, Window_, Owner_);
-    Placement_.Prepare(Window_);
+    Window_ = CreateTopLevel(Dpy_, {Vis_, Depth_, Cmap_, Colours_.Pixel(clBtnFace), Input},
+                             {TTopLevelLook::ModalDialog, Owner_, Caption, ProgramIdentity()}, Placement_);
   }
 
   void CreatePicture() {
@@ -252,7 +228,7 @@ class TErrorBox {
     }
     // The icon is fixed: build it once.
     const int Size = Layout_.Icon.Width;
-    const std::vector<std::uint32_t> Pixels = RenderStopIcon(Size, BoxFace);
+    const std::vector<std::uint32_t> Pixels = RenderStopIcon(Size, clBtnFace);
     XImage* Image = XCreateImage(Dpy_, Vis_, static_cast<unsigned>(Depth_), ZPixmap, 0, nullptr,
                                  static_cast<unsigned>(Size), static_cast<unsigned>(Size), 32, 0);
     if (Image) {
@@ -291,7 +267,7 @@ class TErrorBox {
 
   // Draws the whole box into the picture; Show copies it to the window.
   void Paint() {
-    FillRect(BoxFace, {0, 0, Layout_.Width, Layout_.Height});
+    FillRect(clBtnFace, {0, 0, Layout_.Width, Layout_.Height});
     if (Icon_) {
       const TBoxRect& I = Layout_.Icon;
       XCopyArea(Dpy_, Icon_, Picture_, Gc_, 0, 0, static_cast<unsigned>(I.Width),
@@ -357,7 +333,7 @@ class TErrorBox {
   // manager no one else gives focus, so the box takes it.
   void TakeFocus() {
     if (WindowManagerRuns(Dpy_)) {
-      XChangeProperty(Dpy_, Window_, Timestamp_, XA_STRING, 8, PropModeAppend, nullptr, 0);
+      XChangeProperty(Dpy_, Window_, AtomsOf(Dpy_).QuarvelTimestamp, XA_STRING, 8, PropModeAppend, nullptr, 0);
       return;
     }
     XWindowAttributes Attributes{};
@@ -370,7 +346,7 @@ class TErrorBox {
     XEvent Message{};
     Message.xclient.type = ClientMessage;
     Message.xclient.window = Window_;
-    Message.xclient.message_type = AtomNamed(Dpy_, "_NET_ACTIVE_WINDOW");
+    Message.xclient.message_type = AtomsOf(Dpy_).NetActiveWindow;
     Message.xclient.format = 32;
     Message.xclient.data.l[0] = 1;  // from an application
     Message.xclient.data.l[1] = static_cast<long>(When);
@@ -390,16 +366,29 @@ class TErrorBox {
   }
 
   void HandleOwn(XEvent& Event) {
+    switch (HandleTopLevelEvent(Dpy_, Window_, Placement_, Event)) {
+      case TTopLevelEvent::Mapped:
+        TakeFocus();
+        return;
+      case TTopLevelEvent::CloseRequested:
+        Dismissed_ = true;
+        return;
+      case TTopLevelEvent::Destroyed:
+        // Someone destroyed the box under us: it is gone, so it is closed.
+        Destroyed_ = true;
+        Dismissed_ = true;
+        return;
+      case TTopLevelEvent::Answered:
+        return;
+      case TTopLevelEvent::Other:
+        break;
+    }
     switch (Event.type) {
       case Expose:
         Show(Event.xexpose.x, Event.xexpose.y, Event.xexpose.width, Event.xexpose.height);
         break;
-      case MapNotify:
-        CompleteStartup(Dpy_);
-        TakeFocus();
-        break;
       case PropertyNotify:
-        if (Event.xproperty.atom == Timestamp_) AskForActivation(Event.xproperty.time);
+        if (Event.xproperty.atom == AtomsOf(Dpy_).QuarvelTimestamp) AskForActivation(Event.xproperty.time);
         break;
       case FocusIn:
       case FocusOut:
@@ -454,16 +443,6 @@ class TErrorBox {
           }
         }
         break;
-      case ClientMessage:
-        if (IsCloseRequest(Event)) Dismissed_ = true;
-        break;
-      case DestroyNotify:
-        // Someone destroyed the box under us: it is gone, so it is closed.
-        if (Event.xdestroywindow.window == Window_) {
-          Destroyed_ = true;
-          Dismissed_ = true;
-        }
-        break;
       default:
         break;
     }
@@ -480,9 +459,6 @@ class TErrorBox {
   TBoxFont Font_;
   TErrorBoxLayout Layout_;
   TPlacement Placement_;
-  Atom WmProtocols_;
-  Atom WmDeleteWindow_;
-  Atom Timestamp_;  // a property of the box changed only for its timestamp
 
   Window Window_ = None;
   Pixmap Picture_ = None;

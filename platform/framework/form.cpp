@@ -22,7 +22,7 @@ TForm::~TForm() {
 HWND TForm::Handle() {
   if (Window_ == nullptr) {
     Window_ = CreateFormWindow(
-        {Caption, Left, Top, Width, Height, Color, WindowInstance, WindowClass, Icon});
+        {Caption, Left, Top, Width, Height, Color, {WindowInstance, WindowClass, Icon}});
     if (Window_ == nullptr) throw Exception("Error creating window");
   }
   return Window_;

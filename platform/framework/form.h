@@ -8,18 +8,14 @@
 // erase in Color before OnPaint.
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/framework/colours.h"
 #include "platform/framework/control_canvas.h"
 #include "platform/wgl/win_types.h"
-
-using TColor = std::uint32_t;  // 0xRRGGBB
-// The button-face colour of the classic desktop the program was designed on.
-inline constexpr TColor clBtnFace = 0xF0F0F0;
 
 class TForm;
 

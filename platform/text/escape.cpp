@@ -37,3 +37,10 @@ std::string Escaped(std::string_view Text) {
   }
   return Out;
 }
+
+std::string MessageLine(std::string_view Program, std::string_view Message) {
+  std::string Line = Program.empty() ? std::string() : Escaped(Program) + ": ";
+  Line += Message;
+  Line += '\n';
+  return Line;
+}

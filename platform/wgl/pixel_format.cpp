@@ -3,6 +3,8 @@
 
 #include <X11/X.h>
 
+#include <array>
+
 namespace {
 
 using A = TVisualAttribute;

@@ -8,9 +8,6 @@
 // Needs from the caller: the visuals of one screen. Does not: talk to X.
 #pragma once
 
-#include <array>
-#include <vector>
-
 #include "platform/wgl/wgl.h"
 
 enum class TVisualAttribute {
@@ -38,26 +35,3 @@ class TVisualSource {
 // smallest above it), alpha, stencil, accumulation and aux buffers nearest
 // theirs, and the lowest visual id.
 int ChooseVisual(const PIXELFORMATDESCRIPTOR& Descriptor, TVisualSource& Visuals);
-
-// A table of visuals as plain values, for tests and tools.
-struct TVisualRow {
-  unsigned long Id = 0;
-  int VisualClass = 4;  // TrueColor
-  std::array<int, static_cast<int>(TVisualAttribute::Count)> Values{};
-};
-
-class TVisualTable : public TVisualSource {
- public:
-  explicit TVisualTable(std::vector<TVisualRow> Rows) : Rows_(std::move(Rows)) {}
-  int Count() const override { return static_cast<int>(Rows_.size()); }
-  unsigned long Id(int Visual) const override { return Rows_[Visual].Id; }
-  int VisualClass(int Visual) const override { return Rows_[Visual].VisualClass; }
-  int Read(int Visual, TVisualAttribute Attribute) override {
-    ++Reads;
-    return Rows_[Visual].Values[static_cast<int>(Attribute)];
-  }
-  int Reads = 0;  // attributes asked for
-
- private:
-  std::vector<TVisualRow> Rows_;
-};

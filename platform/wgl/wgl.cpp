@@ -60,11 +60,44 @@ int PixelFormatOf(HWND Window) {
   return Found != Table.end() ? Found->second : 0;
 }
 
+// What this layer keeps of a window, told of by the x11 layer.
+class TWindowsWatch : public TFormWindowSubscriber {
+ public:
+  TWindowsWatch() { SubscribeToFormWindows(*this); }
+  ~TWindowsWatch() override { UnsubscribeFromFormWindows(*this); }
+  TWindowsWatch(const TWindowsWatch&) = delete;
+  TWindowsWatch& operator=(const TWindowsWatch&) = delete;
+
+  void Destroying(TXWindow& Window) override {
+    std::erase_if(PixelFormats(), [&](const auto& e) { return e.first == &Window; });
+  }
+
+  // The context takes its viewport from the client area at the first
+  // make-current, and nothing sets it again: the client at that moment is
+  // meant to be the window's first real one. Where the manager's frame is
+  // learnt only after mapping (fluxbox, fvwm, twm), the placement then
+  // shrinks the client by the frame, so the viewport would be larger than
+  // the window and the picture cut at the top. The x11 layer knows no GL,
+  // so it tells us; it does so only while the placement is still
+  // correcting, so a later resize by the user or a tiling manager keeps
+  // the viewport fixed.
+  void ClientResizedByPlacement(TXWindow& Window, int Width, int Height) override {
+    if (glXGetCurrentContext() == nullptr || Window.Id == 0 || glXGetCurrentDrawable() != Window.Id) return;
+    glViewport(0, 0, Width, Height);
+    // As at the first make-current: Mesa reads the new size only after a
+    // flush has copied something, and the correction may come before any
+    // paint (kwin publishes its frame after mapping, before the first
+    // Expose). The whole window is painted again right after.
+    glClear(GL_COLOR_BUFFER_BIT);
+    glFlush();
+  }
+};
+
 void BindPixelFormat(HWND Window, int Format) {
+  // Only a window with a pixel format has anything here to forget, or a
+  // context to follow its size.
+  static TWindowsWatch Watch;
   PixelFormats().emplace_back(Window, Format);
-  Window->Destroying = [Window] {
-    std::erase_if(PixelFormats(), [&](const auto& e) { return e.first == Window; });
-  };
 }
 
 template <class Record>
@@ -302,25 +335,6 @@ BOOL wglMakeCurrent(HDC DC, HGLRC Context) {
     Fail(ERROR_GEN_FAILURE, XError);
     return FALSE;
   }
-  // The context takes its viewport from the client area at the first
-  // make-current, and nothing sets it again: the client at that moment is
-  // meant to be the window's first real one. Where the manager's frame is
-  // learnt only after mapping (fluxbox, fvwm, twm), the placement then
-  // shrinks the client by the frame, so the viewport would be larger than
-  // the window and the picture cut at the top. The x11 layer knows no GL,
-  // so it calls back here; it does so only while the placement is still
-  // correcting, so a later resize by the user or a tiling manager keeps
-  // the viewport fixed.
-  Window->ClientResizedByPlacement = [Window](int Width, int Height) {
-    if (glXGetCurrentContext() == nullptr || glXGetCurrentDrawable() != Window->Id) return;
-    glViewport(0, 0, Width, Height);
-    // As at the first make-current: Mesa reads the new size only after a
-    // flush has copied something, and the correction may come before any
-    // paint (kwin publishes its frame after mapping, before the first
-    // Expose). The whole window is painted again right after.
-    glClear(GL_COLOR_BUFFER_BIT);
-    glFlush();
-  };
   if (!Window->Mapped) {
     // Mesa's software path sizes a window's buffers at the first
     // make-current and reads the window's size again only after a flush

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/text/escape.h"
+#include "platform/x11/atoms.h"
 #include "platform/x11/errors.h"
 #include "platform/x11/properties.h"
 #include "platform/x11/startup_notification.h"
@@ -39,8 +40,8 @@ Window CreateLeader(Display* Dpy) {
 int LostConnection(Display*) {
   const char* Name = std::getenv("DISPLAY");
   const std::string Shown = Name != nullptr ? " \"" + Escaped(Name) + "\"" : "";
-  std::fprintf(stderr, "%s: lost the connection to the X server%s\n", Escaped(program_invocation_short_name).c_str(),
-               Shown.c_str());
+  std::fputs(MessageLine(program_invocation_short_name, "lost the connection to the X server" + Shown).c_str(),
+             stderr);
   std::fflush(stderr);
   _exit(1);
 }
@@ -68,6 +69,8 @@ Display* OpenApplicationDisplay() {
       Connection = nullptr;
     }
     if (Connection != nullptr) {
+      // Every atom the program uses, in one round trip, before any is needed.
+      AtomsOf(Connection);
       // A held key repeats as presses alone, not as release and press
       // pairs, so that a key acting on its release acts once.
       XkbSetDetectableAutoRepeat(Connection, True, nullptr);

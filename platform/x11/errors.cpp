@@ -35,9 +35,11 @@ void ReportUnclaimed(Display* Dpy, const XErrorEvent& Event) {
   std::snprintf(Code, sizeof Code, "%d", Event.request_code);
   char Request[80] = {};
   XGetErrorDatabaseText(Dpy, "XRequest", Code, "", Request, sizeof Request);
-  std::fprintf(stderr, "%s: X error: %s (request %s%s%d.%d, error %d, resource 0x%lx)\n",
-               Escaped(program_invocation_short_name).c_str(), Text, Request, *Request != '\0' ? " " : "",
-               Event.request_code, Event.minor_code, Event.error_code, Event.resourceid);
+  char Message[400];
+  std::snprintf(Message, sizeof Message, "X error: %s (request %s%s%d.%d, error %d, resource 0x%lx)", Text, Request,
+                *Request != '\0' ? " " : "", Event.request_code, Event.minor_code, Event.error_code,
+                Event.resourceid);
+  std::fputs(MessageLine(program_invocation_short_name, Message).c_str(), stderr);
   std::fflush(stderr);
 }
 

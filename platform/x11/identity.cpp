@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "platform/x11/atoms.h"
 #include "platform/x11/display.h"
 #include "platform/x11/properties.h"
 #include "platform/x11/startup_notification.h"
@@ -36,11 +37,11 @@ void SetWindowIdentity(Display* Dpy, Window W, const TWindowIdentity& Identity) 
   if (gethostname(Host, sizeof Host - 1) == 0) {
     XChangeProperty(Dpy, W, XA_WM_CLIENT_MACHINE, XA_STRING, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(Host), static_cast<int>(std::strlen(Host)));
-    SetLongProperty(Dpy, W, "_NET_WM_PID", XA_CARDINAL, {static_cast<long>(getpid())});
+    SetLongProperty(Dpy, W, AtomsOf(Dpy).NetWmPid, XA_CARDINAL, {static_cast<long>(getpid())});
   }
 
   if (!Identity.Icon.empty())
-    XChangeProperty(Dpy, W, AtomNamed(Dpy, "_NET_WM_ICON"), XA_CARDINAL, 32, PropModeReplace,
+    XChangeProperty(Dpy, W, AtomsOf(Dpy).NetWmIcon, XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(Identity.Icon.data()),
                     static_cast<int>(Identity.Icon.size()));
 

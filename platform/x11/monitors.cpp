@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "platform/x11/errors.h"
+#include "platform/x11/placement.h"
 
 namespace {
 

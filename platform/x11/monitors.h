@@ -12,7 +12,7 @@
 
 #include <vector>
 
-#include "platform/x11/placement.h"
+#include "platform/x11/geometry.h"
 
 // Every monitor of the default screen, on the root; never empty.
 std::vector<TRootRect> MonitorsOf(Display* Dpy);

@@ -4,12 +4,12 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
-#include <poll.h>
-
 #include <algorithm>
 #include <optional>
+#include <utility>
 #include <vector>
 
+#include "platform/x11/atoms.h"
 #include "platform/x11/errors.h"
 
 namespace {
@@ -114,7 +114,7 @@ bool Holds(const TRootRect& Outer, const TRootRect& Inner) {
          Inner.Y + Inner.Height <= Outer.Y + Outer.Height;
 }
 
-// The live placements, for NextEvent to settle.
+// The live placements, for SettlePlacements.
 std::vector<TPlacement*>& LivePlacements() {
   static std::vector<TPlacement*> Live;
   return Live;
@@ -126,10 +126,11 @@ bool OuterFrameOf(Display* Dpy, Window W, TRootRect& Frame) {
   return RootRectOf(Dpy, TopLevelOf(Dpy, W), Frame);
 }
 
-TPlacement::TPlacement(Display* Dpy, const TPlacementGoal& Goal)
+TPlacement::TPlacement(Display* Dpy, const TPlacementGoal& Goal, TResized Resized)
     : Dpy_(Dpy),
+      Resized_(std::move(Resized)),
       Goal_(Goal),
-      ManagerKeepsExtents_(WindowManagerSupports(Dpy, AtomNamed(Dpy, "_NET_FRAME_EXTENTS"))) {
+      ManagerKeepsExtents_(WindowManagerSupports(Dpy, AtomsOf(Dpy).NetFrameExtents)) {
   Goal_.Width = std::max(1, Goal_.Width);
   Goal_.Height = std::max(1, Goal_.Height);
   LivePlacements().push_back(this);
@@ -201,7 +202,7 @@ void TPlacement::Note(const XEvent& Event) {
       Dirty_ = true;
       break;
     case PropertyNotify:
-      if (Event.xproperty.atom == AtomNamed(Dpy_, "_NET_FRAME_EXTENTS")) Dirty_ = true;
+      if (Event.xproperty.atom == AtomsOf(Dpy_).NetFrameExtents) Dirty_ = true;
       break;
     default:
       break;
@@ -227,30 +228,16 @@ TPlacement::Clock::time_point TPlacement::Deadline() const {
   return When;
 }
 
-void NextEvent(Display* Dpy, XEvent& Event) {
-  for (;;) {
-    // XPending flushes what we asked and reads what has come.
-    if (XPending(Dpy) > 0) {
-      XNextEvent(Dpy, &Event);
-      return;
-    }
-    auto Wake = TPlacement::Clock::time_point::max();
-    for (TPlacement* Placement : std::vector<TPlacement*>(LivePlacements())) {
-      if (Placement->Dpy_ != Dpy) continue;
-      Placement->Settle();
-      Wake = std::min(Wake, Placement->Deadline());
-    }
-    if (XPending(Dpy) > 0) continue;
-    int Timeout = -1;
-    if (Wake != TPlacement::Clock::time_point::max()) {
-      const auto Left = std::chrono::ceil<std::chrono::milliseconds>(Wake - TPlacement::Clock::now());
-      Timeout = static_cast<int>(std::max<long long>(0, Left.count()));
-    }
-    pollfd Connection{ConnectionNumber(Dpy), POLLIN, 0};
-    poll(&Connection, 1, Timeout);
+std::chrono::steady_clock::time_point SettlePlacements(Display* Dpy) {
+  auto Wake = TPlacement::Clock::time_point::max();
+  // A copy: settling may tell a window's owner, which may end a placement.
+  for (TPlacement* Placement : std::vector<TPlacement*>(LivePlacements())) {
+    if (Placement->Dpy_ != Dpy) continue;
+    Placement->Settle();
+    Wake = std::min(Wake, Placement->Deadline());
   }
+  return Wake;
 }
-
 
 bool TPlacement::CurrentFrame(TFrameExtents& Frame) const {
   if (ManagerKeepsExtents_) {
@@ -289,7 +276,7 @@ void TPlacement::LookAgainSoon() {
 void TPlacement::ReportSize(const TRootRect& Now) {
   if (Now.Width == LaidOutFor_.Width && Now.Height == LaidOutFor_.Height) return;
   LaidOutFor_ = Now;
-  if (OnResizedByCorrection) OnResizedByCorrection(Now.Width, Now.Height);
+  if (Resized_) Resized_(Now.Width, Now.Height);
 }
 
 void TPlacement::Correct() {

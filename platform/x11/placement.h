@@ -15,9 +15,10 @@
 // another window (the leader, a dialog), and an observation taken in the
 // middle of a burst can be transient (kwin's frame sits at 0,0 and 1x1 until
 // its own ConfigureNotify). So a placement only notes its window's events;
-// it looks at the window when the event loop's queue has run dry
-// (NextEvent), and only trusts a look in which the manager's frame window
-// holds the client at the extents the manager publishes.
+// it looks at the window when the event loop's queue has run dry (the
+// loop's wait, NextEvent in event_loop.h, settles them), and only trusts a
+// look in which the manager's frame window holds the client at the extents
+// the manager publishes.
 //
 // Needs from the caller: an open Display, one thread, a window that selects
 // StructureNotifyMask and PropertyChangeMask and hands every event to
@@ -31,12 +32,8 @@
 #include <chrono>
 #include <functional>
 
+#include "platform/x11/geometry.h"
 #include "platform/x11/properties.h"
-
-struct TRootRect {
-  int X = 0, Y = 0, Width = 0, Height = 0;
-  bool operator==(const TRootRect&) const = default;
-};
 
 // What the frame must be.
 struct TPlacementGoal {
@@ -55,9 +52,17 @@ bool OuterFrameOf(Display* Dpy, Window W, TRootRect& Frame);
 
 class TPlacement {
  public:
+  // Called once per correction that the manager applied (in time, or after
+  // it was given up) and that changed the client's size, with that size
+  // (what the window shows was laid out for the old one), from Settle.
+  // Never after the placement has handed off, so a user's or a tiling
+  // manager's resize is never reported here.
+  using TResized = std::function<void(int Width, int Height)>;
+
   // Every placement on a display is settled by NextEvent, which finds it
-  // by its address: it stays where it was made.
-  TPlacement(Display* Dpy, const TPlacementGoal& Goal);
+  // by its address: it stays where it was made. Resized, given by the
+  // window's owner alone, is fixed for the placement's life.
+  TPlacement(Display* Dpy, const TPlacementGoal& Goal, TResized Resized = {});
   ~TPlacement();
   TPlacement(const TPlacement&) = delete;
   TPlacement& operator=(const TPlacement&) = delete;
@@ -94,16 +99,6 @@ class TPlacement {
   // has not applied is given up then. Clock::time_point::max() when none.
   std::chrono::steady_clock::time_point Deadline() const;
 
-  // The frame the window has been placed for; zeros before any is known.
-  const TFrameExtents& Frame() const { return Known_; }
-  // Whether correcting has ended because someone else moved or sized it.
-  bool HandedOff() const { return HandedOff_; }
-  // Called once per correction that the manager applied (in time, or after
-  // it was given up) and that changed the client's size, with that size
-  // (what the window shows was laid out for the old one), from Settle. Never after the placement has handed
-  // off, so a user's or a tiling manager's resize is never reported here.
-  std::function<void(int Width, int Height)> OnResizedByCorrection;
-
  private:
   using Clock = std::chrono::steady_clock;
 
@@ -111,14 +106,15 @@ class TPlacement {
   void SetHints(const TRootRect& Client, const TFrameExtents& Frame);
   bool CurrentFrame(TFrameExtents& Frame) const;
   void Correct();
-  // Tells OnResizedByCorrection when Now's size is not the one laid out for.
+  // Tells Resized_ when Now's size is not the one laid out for.
   void ReportSize(const TRootRect& Now);
   // Has the event loop's wait wake this placement shortly for another look.
   void LookAgainSoon();
 
-  friend void NextEvent(Display* Dpy, XEvent& Event);
+  friend Clock::time_point SettlePlacements(Display* Dpy);
 
   Display* Dpy_ = nullptr;
+  const TResized Resized_;
   Window W_ = 0;
   TPlacementGoal Goal_;
   bool ManagerKeepsExtents_ = false;  // the manager lists _NET_FRAME_EXTENTS
@@ -145,9 +141,7 @@ class TPlacement {
   int Corrections_ = 0;
 };
 
-// The event loop's wait, for every loop of a display whose windows are
-// placed: returns the next event. While the queue is dry it settles every
-// placement on the display and, where a correction is pending, waits on the
-// connection no longer than its deadline. A connection lost ends the
-// program through Xlib's I/O error handler, as in XNextEvent.
-void NextEvent(Display* Dpy, XEvent& Event);
+// For the event loop's wait, with the queue dry: settles every placement on
+// the display and returns the earliest of their deadlines (time_point::max()
+// when none has one).
+std::chrono::steady_clock::time_point SettlePlacements(Display* Dpy);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/text/utf8.h"
+#include "platform/x11/atoms.h"
 #include "platform/x11/errors.h"
 
 namespace {
@@ -39,8 +40,6 @@ Bool IsPropertyChange(Display*, XEvent* Event, XPointer Argument) {
 
 }  // namespace
 
-Atom AtomNamed(Display* Dpy, const char* Name) { return XInternAtom(Dpy, Name, False); }
-
 std::vector<long> LongProperty(Display* Dpy, Window W, Atom Property, Atom Type) {
   TXErrorScope Errors(Dpy);
   Atom ActualType = None;
@@ -59,15 +58,14 @@ std::vector<long> LongProperty(Display* Dpy, Window W, Atom Property, Atom Type)
   return Result;
 }
 
-void SetLongProperty(Display* Dpy, Window W, const char* Property, Atom Type,
-                     const std::vector<long>& Items) {
-  XChangeProperty(Dpy, W, AtomNamed(Dpy, Property), Type, 32, PropModeReplace,
+void SetLongProperty(Display* Dpy, Window W, Atom Property, Atom Type, const std::vector<long>& Items) {
+  XChangeProperty(Dpy, W, Property, Type, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(Items.data()),
                   static_cast<int>(Items.size()));
 }
 
 bool WindowManagerRuns(Display* Dpy) {
-  const Atom Check = AtomNamed(Dpy, "_NET_SUPPORTING_WM_CHECK");
+  const Atom Check = AtomsOf(Dpy).NetSupportingWmCheck;
   const auto Announced = LongProperty(Dpy, DefaultRootWindow(Dpy), Check, XA_WINDOW);
   if (Announced.empty()) return false;
   const auto Self = LongProperty(Dpy, static_cast<Window>(Announced[0]), Check, XA_WINDOW);
@@ -78,20 +76,20 @@ bool WindowManagerSupports(Display* Dpy, Atom Feature) {
   // _NET_SUPPORTED is a dead manager's unless one runs.
   if (!WindowManagerRuns(Dpy)) return false;
   const auto Supported =
-      LongProperty(Dpy, DefaultRootWindow(Dpy), AtomNamed(Dpy, "_NET_SUPPORTED"), XA_ATOM);
+      LongProperty(Dpy, DefaultRootWindow(Dpy), AtomsOf(Dpy).NetSupported, XA_ATOM);
   return std::find(Supported.begin(), Supported.end(), static_cast<long>(Feature)) !=
          Supported.end();
 }
 
 std::optional<TFrameExtents> FrameExtentsOf(Display* Dpy, Window W) {
-  const auto Items = LongProperty(Dpy, W, AtomNamed(Dpy, "_NET_FRAME_EXTENTS"), XA_CARDINAL);
+  const auto Items = LongProperty(Dpy, W, AtomsOf(Dpy).NetFrameExtents, XA_CARDINAL);
   if (Items.size() != 4) return std::nullopt;
   const auto Sane = [](long V) { return static_cast<int>(std::clamp(V, 0L, 1000L)); };
   return TFrameExtents{Sane(Items[0]), Sane(Items[1]), Sane(Items[2]), Sane(Items[3])};
 }
 
 std::optional<TFrameExtents> RequestFrameExtents(Display* Dpy, Window W) {
-  const Atom Request = AtomNamed(Dpy, "_NET_REQUEST_FRAME_EXTENTS");
+  const Atom Request = AtomsOf(Dpy).NetRequestFrameExtents;
   if (!WindowManagerSupports(Dpy, Request)) return std::nullopt;
 
   XEvent Message{};
@@ -105,7 +103,7 @@ std::optional<TFrameExtents> RequestFrameExtents(Display* Dpy, Window W) {
 
   // Only the answer is taken from the queue; everything else stays for the
   // caller's event loop.
-  TPropertyWanted Wanted{W, AtomNamed(Dpy, "_NET_FRAME_EXTENTS")};
+  TPropertyWanted Wanted{W, AtomsOf(Dpy).NetFrameExtents};
   const auto Deadline = std::chrono::steady_clock::now() + kFrameExtentsTimeout;
   XEvent Answer;
   while (!XCheckIfEvent(Dpy, &Answer, IsPropertyChange, reinterpret_cast<XPointer>(&Wanted))) {
@@ -119,10 +117,11 @@ std::optional<TFrameExtents> RequestFrameExtents(Display* Dpy, Window W) {
 }
 
 void SetTitle(Display* Dpy, Window W, const std::string& Caption) {
-  const Atom Utf8 = AtomNamed(Dpy, "UTF8_STRING");
+  const TAtoms& Atoms = AtomsOf(Dpy);
+  const Atom Utf8 = Atoms.Utf8String;
   const std::string Text = ValidUtf8(Caption);
-  SetTextProperty(Dpy, W, AtomNamed(Dpy, "_NET_WM_NAME"), Utf8, Text);
-  SetTextProperty(Dpy, W, AtomNamed(Dpy, "_NET_WM_ICON_NAME"), Utf8, Text);
+  SetTextProperty(Dpy, W, Atoms.NetWmName, Utf8, Text);
+  SetTextProperty(Dpy, W, Atoms.NetWmIconName, Utf8, Text);
   const bool Fits = FitsLatin1(Text);
   const Atom Type = Fits ? XA_STRING : Utf8;
   const std::string Name = Fits ? Latin1Of(Text) : Text;
@@ -157,21 +156,19 @@ void SetWMHints(Display* Dpy, Window W, Window Leader) {
   if (Leader != None) {
     Hints->flags |= WindowGroupHint;
     Hints->window_group = Leader;
-    SetLongProperty(Dpy, W, "WM_CLIENT_LEADER", XA_WINDOW, {static_cast<long>(Leader)});
+    SetLongProperty(Dpy, W, AtomsOf(Dpy).WmClientLeader, XA_WINDOW, {static_cast<long>(Leader)});
   }
   XSetWMHints(Dpy, W, Hints.get());
 }
 
 void SetModalDialog(Display* Dpy, Window W, Window TransientFor) {
+  const TAtoms& Atoms = AtomsOf(Dpy);
   if (TransientFor != None) XSetTransientForHint(Dpy, W, TransientFor);
-  SetLongProperty(Dpy, W, "_NET_WM_WINDOW_TYPE", XA_ATOM,
-                  {static_cast<long>(AtomNamed(Dpy, "_NET_WM_WINDOW_TYPE_DIALOG"))});
-  SetLongProperty(Dpy, W, "_NET_WM_STATE", XA_ATOM,
-                  {static_cast<long>(AtomNamed(Dpy, "_NET_WM_STATE_MODAL"))});
+  SetLongProperty(Dpy, W, Atoms.NetWmWindowType, XA_ATOM, {static_cast<long>(Atoms.NetWmWindowTypeDialog)});
+  SetLongProperty(Dpy, W, Atoms.NetWmState, XA_ATOM, {static_cast<long>(Atoms.NetWmStateModal)});
   // Flags (functions, decorations), functions (move, close), decorations
   // (border, title, menu), input mode, status.
-  SetLongProperty(Dpy, W, "_MOTIF_WM_HINTS", AtomNamed(Dpy, "_MOTIF_WM_HINTS"),
-                  {1 | 2, 4 | 32, 2 | 8 | 16, 0, 0});
+  SetLongProperty(Dpy, W, Atoms.MotifWmHints, Atoms.MotifWmHints, {1 | 2, 4 | 32, 2 | 8 | 16, 0, 0});
 }
 
 void SetClassHint(Display* Dpy, Window W, const std::string& Instance, const std::string& Class) {

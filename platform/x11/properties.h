@@ -4,7 +4,7 @@
 // its wait, the title in both encodings, the hints, and a colour's pixel.
 //
 // Needs from the caller: an open Display, one thread. Does not: create
-// windows or handle their events (window.cpp and the error box do).
+// windows or handle their events (top_level.h does).
 #pragma once
 
 #include <X11/Xlib.h>
@@ -14,13 +14,10 @@
 #include <string>
 #include <vector>
 
-Atom AtomNamed(Display* Dpy, const char* Name);
-
 // The 32-bit items of a property, or nothing when it is unset, of another
 // type, or the window is gone (the BadWindow is the answer, not a fault).
 std::vector<long> LongProperty(Display* Dpy, Window W, Atom Property, Atom Type);
-void SetLongProperty(Display* Dpy, Window W, const char* Property, Atom Type,
-                     const std::vector<long>& Items);
+void SetLongProperty(Display* Dpy, Window W, Atom Property, Atom Type, const std::vector<long>& Items);
 
 // Whether an EWMH window manager runs: its check window names itself (a
 // stale id left by one that has gone does not).

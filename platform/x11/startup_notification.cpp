@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/x11/atoms.h"
 #include "platform/x11/display.h"
-#include "platform/x11/properties.h"
 
 namespace {
 
@@ -19,19 +19,18 @@ std::string Id;
 bool Taken = false;
 
 void Broadcast(Display* Dpy, Window From, const std::string& Message) {
-  const Atom Begin = AtomNamed(Dpy, "_NET_STARTUP_INFO_BEGIN");
-  const Atom More = AtomNamed(Dpy, "_NET_STARTUP_INFO");
-  constexpr std::size_t kPiece = 20;  // what a format-8 ClientMessage holds
-  const std::size_t Length = Message.size() + 1;  // with the nul
-  for (std::size_t At = 0; At < Length; At += kPiece) {
+  const Atom Begin = AtomsOf(Dpy).NetStartupInfoBegin;
+  const Atom More = AtomsOf(Dpy).NetStartupInfo;
+  bool First = true;
+  for (const std::array<char, 20>& Piece : StartupMessagePieces(Message)) {
     XEvent Event{};
     Event.xclient.type = ClientMessage;
     Event.xclient.window = From;
-    Event.xclient.message_type = At == 0 ? Begin : More;
+    Event.xclient.message_type = First ? Begin : More;
     Event.xclient.format = 8;
-    const std::size_t Count = std::min(kPiece, Length - At);
-    std::memcpy(Event.xclient.data.b, Message.c_str() + At, Count);
+    std::memcpy(Event.xclient.data.b, Piece.data(), Piece.size());
     XSendEvent(Dpy, DefaultRootWindow(Dpy), False, PropertyChangeMask, &Event);
+    First = false;
   }
   XFlush(Dpy);
 }
@@ -47,9 +46,21 @@ void TakeStartupId() {
 
 void SetStartupId(Display* Dpy, Window W) {
   if (Id.empty()) return;
-  XChangeProperty(Dpy, W, AtomNamed(Dpy, "_NET_STARTUP_ID"), AtomNamed(Dpy, "UTF8_STRING"), 8,
+  XChangeProperty(Dpy, W, AtomsOf(Dpy).NetStartupId, AtomsOf(Dpy).Utf8String, 8,
                   PropModeReplace, reinterpret_cast<const unsigned char*>(Id.data()),
                   static_cast<int>(Id.size()));
+}
+
+std::vector<std::array<char, 20>> StartupMessagePieces(const std::string& Message) {
+  static_assert(sizeof(XClientMessageEvent::data.b) == 20, "what a format-8 ClientMessage holds");
+  std::vector<std::array<char, 20>> Pieces;
+  const std::size_t Length = Message.size() + 1;  // with the nul
+  for (std::size_t At = 0; At < Length; At += 20) {
+    std::array<char, 20> Piece{};
+    std::memcpy(Piece.data(), Message.c_str() + At, std::min<std::size_t>(20, Length - At));
+    Pieces.push_back(Piece);
+  }
+  return Pieces;
 }
 
 std::string StartupRemoveMessage(const std::string& StartupId) {

@@ -11,7 +11,9 @@
 
 #include <X11/Xlib.h>
 
+#include <array>
 #include <string>
+#include <vector>
 
 // Takes DESKTOP_STARTUP_ID from the environment and unsets it there, so
 // that no child the program starts claims the same launch. Later calls do
@@ -29,3 +31,7 @@ void CompleteStartup(Display* Dpy);
 // The message's text for an id: "remove: ID=" and the id quoted (double
 // quotes, with a backslash before each blank, quote and backslash in it).
 std::string StartupRemoveMessage(const std::string& Id);
+
+// The pieces a message goes in: the 20 bytes of one format-8 ClientMessage
+// each, the text with its nul byte, the last piece padded with nuls.
+std::vector<std::array<char, 20>> StartupMessagePieces(const std::string& Message);

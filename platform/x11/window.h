@@ -13,11 +13,10 @@
 #include <X11/Xlib.h>
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
-#include <vector>
 
+#include "platform/x11/identity.h"
 #include "platform/x11/placement.h"
 
 // What a top-level window shows and tells the window manager, fixed when it
@@ -29,11 +28,7 @@ struct TWindowLook {
   int Width = 1;        // the frame's outer size
   int Height = 1;
   std::uint32_t Colour = 0xFFFFFF;  // the background, 0xRRGGBB
-  // WM_CLASS; empty: the executable's name, and that name capitalised.
-  std::string Instance;
-  std::string Class;
-  // _NET_WM_ICON's items (width, height, pixels, per size); none when empty.
-  std::vector<unsigned long> Icon;
+  TWindowIdentity Identity;
 };
 
 // The layers above keep whatever else they bind to a window (a pixel format,
@@ -43,7 +38,6 @@ struct TXWindow {
   Window Id = 0;  // 0 until realized, and again once destroyed from outside
   bool Gone = false;  // destroyed from outside: never realized again
   Visual* Vis = nullptr;
-  int Depth = 0;
   Colormap Cmap = 0;
   TWindowLook Look;
 
@@ -52,16 +46,22 @@ struct TXWindow {
   std::optional<TPlacement> Placement;  // keeps the outer frame at Look's place and size
   bool Mapped = false;        // as the server last reported
   bool Iconic = false;        // WM_STATE says the window manager iconified it
-
-  // Set by whoever keeps state sized from the client area; called with the
-  // new client size when the placement, while still correcting for the
-  // frame, has changed it. Never for a resize by the user or a tiling
-  // manager.
-  std::function<void(int Width, int Height)> ClientResizedByPlacement;
-  // Set by whoever keeps state keyed by the record; called just before
-  // DestroyFormWindow frees it.
-  std::function<void()> Destroying;
 };
+
+// Whoever keeps state keyed by the records, or sized from their client
+// area (the WGL layer), subscribes; every subscriber hears of every record.
+class TFormWindowSubscriber {
+ public:
+  virtual ~TFormWindowSubscriber() = default;
+  // The placement, while still correcting for the frame, has changed the
+  // client's size to Width by Height. Never for a resize by the user or a
+  // tiling manager.
+  virtual void ClientResizedByPlacement(TXWindow& Window, int Width, int Height) = 0;
+  // DestroyFormWindow is about to free the record.
+  virtual void Destroying(TXWindow& Window) = 0;
+};
+void SubscribeToFormWindows(TFormWindowSubscriber& Subscriber);
+void UnsubscribeFromFormWindows(TFormWindowSubscriber& Subscriber);
 
 // The record of a top-level window on the application's display, not yet
 // realized; nullptr when there is no display.
@@ -78,7 +78,8 @@ void DestroyFormWindow(TXWindow* Window);
 // Maps the window, realized with the default visual if it is not yet; the
 // window manager (if any) puts its frame round it.
 void ShowFormWindow(TXWindow* Window);
-// Withdraws the window and waits until the server has unmapped it.
+// Withdraws the window (ICCCM 4.1.4) and waits until the server has
+// unmapped it.
 void HideFormWindow(TXWindow* Window);
 
 enum class TFormWindowEvent { Nothing, Paint, Close };
@@ -86,8 +87,8 @@ enum class TFormWindowEvent { Nothing, Paint, Close };
 // Handles one event for the window: erases each exposed area in the
 // window's colour, keeps Mapped and Iconic, hands the event to the placement
 // (which, when a correction it makes later changes the client's size, tells
-// ClientResizedByPlacement and has the whole window exposed), answers the
-// window manager's pings. Says Paint at the end of an expose series while
+// the subscribers and has the whole window exposed), and does what every
+// top-level window does (top_level.h), answering the manager's pings. Says Paint at the end of an expose series while
 // the window is shown and not iconified, and when WM_STATE leaves Iconic
 // while the window is mapped: managers map and expose a restored window
 // before or after saying so, and a compositing one sends no Expose at all

@@ -1,7 +1,8 @@
 // The program's desktop conventions end to end, with openbox and without a
 // window manager: every window of the program, the error box that comes
 // first on a server without GLX included, names the same application (class,
-// process, machine, icon, group); a launch with a startup id ends once the
+// process, machine, icon, group, protocols) and answers the manager's ping;
+// a launch with a startup id ends once the
 // first window is up, as an independent listener on the root hears it; and
 // the main window keeps its size on a desktop scaled to 192 dpi.
 //
@@ -12,6 +13,7 @@
 #include <X11/Xutil.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -53,7 +55,7 @@ std::string HostName() {
 }
 
 // Everything a taskbar, a window switcher or a force-quit dialog reads to
-// know whose window it is.
+// know whose window it is and whether it is alive.
 struct Identity {
   std::optional<std::pair<std::string, std::string>> Class;
   std::vector<long> Pid;
@@ -61,6 +63,7 @@ struct Identity {
   std::vector<long> Icon;
   std::vector<long> Leader;
   long Group = 0;
+  std::vector<long> Protocols;  // sorted
   bool operator==(const Identity&) const = default;
 };
 
@@ -75,7 +78,51 @@ Identity IdentityOf(Display* Dpy, Window W) {
     if (Hints->flags & WindowGroupHint) Found.Group = static_cast<long>(Hints->window_group);
     XFree(Hints);
   }
+  Found.Protocols = xtest::LongProperty(Dpy, W, "WM_PROTOCOLS");
+  std::sort(Found.Protocols.begin(), Found.Protocols.end());
   return Found;
+}
+
+bool Offers(const Identity& Of, Display* Dpy, const char* Protocol) {
+  return std::count(Of.Protocols.begin(), Of.Protocols.end(), static_cast<long>(xtest::AtomOf(Dpy, Protocol))) == 1;
+}
+
+// Pings W as a window manager does (EWMH's _NET_WM_PING, sent to the
+// window, with a timestamp no one else uses) and listens on the root, from
+// a connection of its own, for the answer the window must send back there.
+testing::AssertionResult AnswersPing(const xtest::XSession& Session, Window W) {
+  Display* Dpy = XOpenDisplay(Session.DisplayName().c_str());
+  if (Dpy == nullptr) return testing::AssertionFailure() << "no second connection";
+  const Window Root = DefaultRootWindow(Dpy);
+  XSelectInput(Dpy, Root, SubstructureNotifyMask);
+  const Atom Protocols = xtest::AtomOf(Dpy, "WM_PROTOCOLS");
+  const Atom Ping = xtest::AtomOf(Dpy, "_NET_WM_PING");
+  constexpr long kStamp = 0x5157;
+  XEvent Event{};
+  Event.xclient.type = ClientMessage;
+  Event.xclient.window = W;
+  Event.xclient.message_type = Protocols;
+  Event.xclient.format = 32;
+  Event.xclient.data.l[0] = static_cast<long>(Ping);
+  Event.xclient.data.l[1] = kStamp;
+  Event.xclient.data.l[2] = static_cast<long>(W);
+  XSendEvent(Dpy, W, False, NoEventMask, &Event);
+  XFlush(Dpy);
+  bool Answered = false;
+  xtest::WaitUntil([&] {
+    while (!Answered && XPending(Dpy) > 0) {
+      XEvent Heard;
+      XNextEvent(Dpy, &Heard);
+      const XClientMessageEvent& Message = Heard.xclient;
+      Answered = Heard.type == ClientMessage && Message.window == Root && Message.message_type == Protocols &&
+                 Message.format == 32 && Message.data.l[0] == static_cast<long>(Ping) &&
+                 Message.data.l[1] == kStamp && Message.data.l[2] == static_cast<long>(W);
+    }
+    return Answered;
+  }, kBoxTimeout);
+  XCloseDisplay(Dpy);
+  if (!Answered) return testing::AssertionFailure() << "no answer to the ping on the root";
+  return testing::AssertionSuccess();
 }
 
 void Tool(const xtest::XSession& Session, const std::vector<std::string>& Argv) {
@@ -86,7 +133,7 @@ void Tool(const xtest::XSession& Session, const std::vector<std::string>& Argv) 
 // Without GLX the error box comes before the main window: it is the first
 // window the desktop sees of the program, and must already be the
 // program's, as the main window after it is.
-TEST_P(DesktopConventions, TheErrorBoxAndTheMainWindowNameTheSameProgram) {
+TEST_P(DesktopConventions, TheErrorBoxAndTheMainWindowNameTheSameProgramAndAnswerPings) {
   xtest::XSession Session(Options({"-extension", "GLX"}));
   Display* Dpy = Session.Connection();
   auto Program = Session.Start({QUARVEL_EXE});
@@ -100,6 +147,10 @@ TEST_P(DesktopConventions, TheErrorBoxAndTheMainWindowNameTheSameProgram) {
   EXPECT_EQ(DifferenceFromPngs(std::vector<unsigned long>(OfBox.Icon.begin(), OfBox.Icon.end())), "");
   ASSERT_EQ(OfBox.Leader.size(), 1u);
   EXPECT_EQ(OfBox.Group, OfBox.Leader[0]);
+  EXPECT_TRUE(Offers(OfBox, Dpy, "WM_DELETE_WINDOW"));
+  EXPECT_TRUE(Offers(OfBox, Dpy, "_NET_WM_PING"));
+  // The box runs a loop of its own while it is up: that loop answers.
+  EXPECT_TRUE(AnswersPing(Session, Box));
 
   // Without a manager the box takes the keyboard itself.
   if (Session.HasWindowManager()) Tool(Session, {"xdotool", "windowactivate", "--sync", std::to_string(Box)});
@@ -113,6 +164,7 @@ TEST_P(DesktopConventions, TheErrorBoxAndTheMainWindowNameTheSameProgram) {
   const Window Main = xtest::WaitForWindow(Dpy, kMainCaption, kAppearTimeout);
   ASSERT_NE(Main, 0u) << Program->Stderr();
   EXPECT_EQ(IdentityOf(Dpy, Main), OfBox);
+  EXPECT_TRUE(AnswersPing(Session, Main));
   ASSERT_TRUE(xtest::CloseViaWindowManager(Session, Main));
   EXPECT_EQ(Program->WaitForExit(kExitTimeout), 0) << Program->Stderr();
 }

@@ -1,11 +1,11 @@
 // TForm1's create and destroy handlers against the fake platform: the calls
-// they make, in order, with their arguments and the pixel format request,
-// all spelt out by hand, and what each failure leaves behind.
+// they make, in the order the design requires, with their arguments and the
+// pixel format request, spelt out by hand, and what each failure leaves
+// behind.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
-#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -56,41 +56,57 @@ PIXELFORMATDESCRIPTOR Request() {
   return D;
 }
 
-// One platform call of a successful FormCreate: its device context (the
-// canvas's or the window's), format, context, and whether it gets the
-// request.
+// A successful FormCreate's calls, in the order the design requires, stated
+// here once; each failure below stops somewhere along it. Each platform
+// call with its device context (the canvas's or the window's), format,
+// context, and whether it gets the request; the transform's two calls last,
+// once the context is current (where they put a point: the offscreen and
+// wgl tests, on real Mesa).
 enum class Dc { None, Canvas, Window };
 struct Step {
   const char* Name;
+  bool Gl;
   Dc On;
   int Format;
   bool WithContext;
   bool WithRequest;
 };
+constexpr Step kOrder[] = {
+    {"GetDC", false, Dc::None, 0, false, false},
+    {"ChoosePixelFormat", false, Dc::Canvas, 0, false, true},
+    {"SetPixelFormat", false, Dc::Canvas, fake_platform::kChosenFormat, false, true},
+    {"SetPixelFormat", false, Dc::Window, fake_platform::kChosenFormat, false, true},
+    {"wglCreateContext", false, Dc::Canvas, 0, false, false},
+    {"wglMakeCurrent", false, Dc::Window, 0, true, false},
+    {"glOrtho", true, Dc::None, 0, false, false},
+    {"glRotatef", true, Dc::None, 0, false, false},
+};
+
+// The calls of a FormCreate that got through Reached steps of kOrder and
+// failed in the next: then the error number is read.
+Names FailingAfter(std::size_t Reached) {
+  Names Calls;
+  for (std::size_t I = 0; I < Reached; ++I) Calls.push_back(kOrder[I].Name);
+  Calls.push_back("GetLastError");
+  return Calls;
+}
 
 TEST_F(FormCreateTest, SuccessMakesTheCallsInOrderWithTheirArguments) {
   Form.FormCreate(&Form);
 
-  EXPECT_EQ(fake_platform::AllCallNames(),
-            (Names{"GetDC", "ChoosePixelFormat", "SetPixelFormat", "SetPixelFormat",
-                   "wglCreateContext", "wglMakeCurrent", "glOrtho", "glRotatef"}));
-  const Step Steps[] = {
-      {"GetDC", Dc::None, 0, false, false},
-      {"ChoosePixelFormat", Dc::Canvas, 0, false, true},
-      {"SetPixelFormat", Dc::Canvas, fake_platform::kChosenFormat, false, true},
-      {"SetPixelFormat", Dc::Window, fake_platform::kChosenFormat, false, true},
-      {"wglCreateContext", Dc::Canvas, 0, false, false},
-      {"wglMakeCurrent", Dc::Window, 0, true, false},
-  };
+  Names Order;
+  for (const Step& S : kOrder) Order.push_back(S.Name);
+  EXPECT_EQ(fake_platform::AllCallNames(), Order);
   const auto& Calls = fake_platform::Calls();
-  ASSERT_EQ(Calls.size(), std::size(Steps));
   const PIXELFORMATDESCRIPTOR Wanted = Request();
-  for (std::size_t I = 0; I < std::size(Steps); ++I) {
-    const Step& S = Steps[I];
-    const fake_platform::Call& C = Calls[I];
-    SCOPED_TRACE(testing::Message() << "call " << I + 1 << ", " << S.Name);
+  std::size_t Next = 0;
+  for (const Step& S : kOrder) {
+    if (S.Gl) continue;
+    ASSERT_LT(Next, Calls.size());
+    const fake_platform::Call& C = Calls[Next++];
+    SCOPED_TRACE(testing::Message() << "call " << Next << ", " << S.Name);
     EXPECT_EQ(C.Name, S.Name);
-    EXPECT_EQ(C.Window, I == 0 ? Form.Handle() : nullptr);
+    EXPECT_EQ(C.Window, Next == 1 ? Form.Handle() : nullptr);
     EXPECT_EQ(C.DC, S.On == Dc::Canvas ? CanvasDC() : S.On == Dc::Window ? WindowDC() : nullptr);
     EXPECT_EQ(C.Format, S.Format);
     EXPECT_EQ(C.Context, S.WithContext ? Context() : nullptr);
@@ -99,10 +115,7 @@ TEST_F(FormCreateTest, SuccessMakesTheCallsInOrderWithTheirArguments) {
       EXPECT_EQ(std::memcmp(&*C.Descriptor, &Wanted, sizeof Wanted), 0) << "not the request";
     }
   }
-
-  const std::vector<gl_recorder::Call> Transform{{"glOrtho", {0, 200, -200, 0, -7000, 7000}},
-                                                 {"glRotatef", {10, 1, 0, 0}}};
-  EXPECT_EQ(gl_recorder::Calls(), Transform);
+  EXPECT_EQ(Next, Calls.size());
 
   EXPECT_EQ(Form.WindowDC, WindowDC());
   EXPECT_EQ(Form.GLContext, Context());
@@ -131,8 +144,7 @@ TEST_P(ChooseFailureTest, SetsTheFormatOnTheCanvasAnywayThenStops) {
 
   EXPECT_EQ(MessageOf([&] { Form.FormCreate(&Form); }), GetParam().Message);
 
-  EXPECT_EQ(fake_platform::AllCallNames(),
-            (Names{"GetDC", "ChoosePixelFormat", "SetPixelFormat", "GetLastError"}));
+  EXPECT_EQ(fake_platform::AllCallNames(), FailingAfter(3));
   EXPECT_EQ(fake_platform::Calls()[2].DC, CanvasDC());
   EXPECT_EQ(fake_platform::Calls()[2].Format, 0);
   EXPECT_EQ(Form.GLContext, nullptr);
@@ -151,7 +163,7 @@ struct LaterFailureCase {
   bool OnWindowDC;
   DWORD Error;
   const char* Message;
-  Names Calls;
+  std::size_t Reached;  // steps of kOrder made before the failing one
   bool ContextKept;
 };
 
@@ -166,7 +178,7 @@ TEST_P(LaterFailureTest, RaisesItsMessageAndStops) {
 
   EXPECT_EQ(MessageOf([&] { Form.FormCreate(&Form); }), P.Message);
 
-  EXPECT_EQ(fake_platform::AllCallNames(), P.Calls);
+  EXPECT_EQ(fake_platform::AllCallNames(), FailingAfter(P.Reached));
   EXPECT_EQ(Form.WindowDC, WindowDC());
   EXPECT_EQ(Form.GLContext, P.ContextKept ? Context() : nullptr);
   EXPECT_FALSE(Form.GLReady);
@@ -176,21 +188,12 @@ INSTANTIATE_TEST_SUITE_P(
     , LaterFailureTest,
     ::testing::Values(
         LaterFailureCase{"SetPixelFormatOnWindowDC", "SetPixelFormat", true, 2000,
-                         "SetPixelFormat failed 2000",
-                         {"GetDC", "ChoosePixelFormat", "SetPixelFormat", "SetPixelFormat",
-                          "GetLastError"},
-                         false},
+                         "SetPixelFormat failed 2000", 4, false},
         LaterFailureCase{"WglCreateContext", "wglCreateContext", false, 8,
-                         "wglCreateContext failed 8",
-                         {"GetDC", "ChoosePixelFormat", "SetPixelFormat", "SetPixelFormat",
-                          "wglCreateContext", "GetLastError"},
-                         false},
+                         "wglCreateContext failed 8", 5, false},
         // The number is written unsigned, as the 32-bit value it is.
         LaterFailureCase{"WglMakeCurrent", "wglMakeCurrent", false, 0xFFFFFFFF,
-                         "wglMakeCurrent failed 4294967295",
-                         {"GetDC", "ChoosePixelFormat", "SetPixelFormat", "SetPixelFormat",
-                          "wglCreateContext", "wglMakeCurrent", "GetLastError"},
-                         true}),
+                         "wglMakeCurrent failed 4294967295", 6, true}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 // A WindowDC of 0 is not tested where it is obtained; the first use of it
@@ -257,19 +260,16 @@ TEST_F(FormCreateTest, DestroyAfterEveryFailedCreateMakesItsTwoCallsQuietly) {
   }
 }
 
-TEST(TForm1Test, ConstructedWithZeroFieldsAndTheFormResource) {
+// The form's place, size, caption and background are seen where the server
+// shows them: quarvel_window_test (the frame and its name) and noglx_test
+// (the background alone).
+TEST(TForm1Test, ConstructedWithZeroFields) {
   fake_platform::Reset();
   TForm1 Form;
   EXPECT_EQ(Form.GLContext, nullptr);
   EXPECT_EQ(Form.WindowDC, nullptr);
   EXPECT_EQ(Form.LastGLError, 0u);
   EXPECT_FALSE(Form.GLReady);
-  EXPECT_EQ(Form.Left, 332);
-  EXPECT_EQ(Form.Top, 168);
-  EXPECT_EQ(Form.Width, 200);
-  EXPECT_EQ(Form.Height, 224);
-  EXPECT_EQ(Form.Caption, "Logo Quarvel");
-  EXPECT_EQ(Form.Color, clBtnFace);
   // Constructing asks the platform for nothing: the window comes with OnCreate.
   EXPECT_TRUE(fake_platform::CallNames().empty());
   EXPECT_FALSE(Form.HandleAllocated());

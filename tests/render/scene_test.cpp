@@ -1,9 +1,10 @@
-// Call-stream tests of the paint sequence and the scene transform, held to
-// the scene as it is given: a white clear, three red cylinders of 24
-// primitives with 88 vertices each, black, the emblem's 152 primitives with
-// 674 vertices in its box (ending with segment 13's face at depth 20), the
-// lettering in its band, and one error read. What the parts draw in detail
-// is their own tests'; what the picture looks like, the offscreen tests'.
+// Call-stream tests of the paint sequence, held to the scene as it is
+// given: a white clear, three red cylinders of 24 primitives with 88
+// vertices each, black, the emblem's 152 primitives with 674 vertices in
+// its box (ending with segment 13's face at depth 20), the lettering in its
+// band, and one error read. What the parts draw in detail is their own
+// tests'; what the picture looks like, and where the scene transform puts
+// a point, the offscreen tests', on real Mesa.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -178,14 +179,6 @@ TEST(PaintScene, SecondPaintSendsTheSameStreamAsTheFirst) {
   const std::vector<Call> First = Paint(GL_TRIANGLES, GL_INVALID_VALUE);
   const std::vector<Call> Second = Paint(GL_POLYGON, GL_NO_ERROR);
   EXPECT_TRUE(First == Second);
-}
-
-TEST(LoadSceneTransform, MultipliesTheBoxThenTheTenDegreeTilt) {
-  gl_recorder::Reset();
-  LoadSceneTransform();
-  const std::vector<Call> Expected{{"glOrtho", {0.0, 200.0, -200.0, 0.0, -7000.0, 7000.0}},
-                                   {"glRotatef", {10.0, 1.0, 0.0, 0.0}}};
-  EXPECT_EQ(gl_recorder::Calls(), Expected);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // quarvel-snapshot when writing goes wrong, each failure made real: a full
 // filesystem (a small tmpfs), a device node made with mknod, a file size
-// limit, a closed pipe, a signal in the middle of writing a large picture
+// limit, a closed pipe, a signal in the middle of writing the picture
 // (SIGKILL too, and on a file system without O_TMPFILE through FUSE), two
 // runs at once, too little memory. Each must say why, exit 1 (or die of
 // the signal it was sent) and leave what was there before exactly as it was,
@@ -18,7 +18,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <new>
 #include <sstream>
 #include <string>
@@ -247,12 +249,31 @@ bool Writing(pid_t Pid, const fs::path& Dir, bool& Named) {
   return false;
 }
 
+// First, and after it Rest where there is one, ':' between them (a list of
+// preloaded libraries, of sanitizer options).
+std::string Joined(const std::string& First, const char* Rest) {
+  return Rest == nullptr || *Rest == '\0' ? First : First + ":" + Rest;
+}
+
+// Pid's state as /proc/Pid/stat gives it: 'T' stopped, 'Z' ended; '\0'
+// once it is gone.
+char StateOf(pid_t Pid) {
+  std::ifstream Stat("/proc/" + std::to_string(Pid) + "/stat");
+  std::string Line;
+  std::getline(Stat, Line);
+  const std::size_t Close = Line.rfind(')');
+  return Close != std::string::npos && Close + 2 < Line.size() ? Line[Close + 2] : '\0';
+}
+
 // A signal once the bytes have started to flow: the process dies of that
 // signal as before and the old file is untouched. Where the file system
 // offers O_TMPFILE (the scratch directory's) the picture has no name until
 // it is complete, so nothing is left whatever the signal, SIGKILL included;
 // elsewhere a hidden temporary name is used, which the handled signals
-// remove (a SIGKILL cannot be handled, and leaves it).
+// remove (a SIGKILL cannot be handled, and leaves it). The writer stops
+// itself right after its first write into the file (a preloaded library),
+// and the signal comes while it is stopped there, before the file is synced
+// and given its name.
 TEST(WriteFailures, SignalDuringTheWriteKeepsTheOldFile) {
   ScratchDir Outer;
   NoTmpfileDisk Fuse(Outer, "fuse");
@@ -261,31 +282,48 @@ TEST(WriteFailures, SignalDuringTheWriteKeepsTheOldFile) {
     bool NoTmpfile;
   };
   const Case Cases[] = {{SIGINT, false}, {SIGTERM, false}, {SIGHUP, false}, {SIGKILL, false},
-                        {SIGINT, true},  {SIGTERM, true}};
+                        {SIGINT, true},  {SIGTERM, true},  {SIGKILL, true}};
   for (const Case& C : Cases) {
     const std::string Context = std::string(strsignal(C.Signal)) + (C.NoTmpfile ? " without O_TMPFILE" : "");
     if (C.NoTmpfile && !Fuse.Mounted()) continue;
     ScratchDir Dir;
     const fs::path Where = C.NoTmpfile ? Fuse.Path() : Dir.Path();
     const std::string Old = GoodPng(Dir, Where / "logo.png");
-    // Large and smooth, so that writing takes a good while.
-    harness::Process Started(
-        {QUARVEL_SNAPSHOT, "--size", "8000x8000", "--samples", "4", "-o", (Where / "logo.png").string()}, InDir(Dir));
-    bool Sent = false, Named = false;
-    for (int Tries = 0; Tries < 120000 && !Sent; ++Tries) {
-      if (Writing(Started.Pid(), Where, Named)) {
-        kill(Started.Pid(), C.Signal);
-        Sent = true;
-      } else {
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
-      }
+    harness::Process::Options Settings = InDir(Dir);
+    Settings.Env.push_back({"LD_PRELOAD", Joined(STOP_AT_WRITE_SHIM, std::getenv("LD_PRELOAD"))});
+    Settings.Env.push_back({"QUARVEL_STOP_WRITING_IN", Where.string()});
+    // AddressSanitizer's runtime is no longer the first library then.
+    Settings.Env.push_back({"ASAN_OPTIONS", Joined("verify_asan_link_order=0", std::getenv("ASAN_OPTIONS"))});
+    harness::Process Started({QUARVEL_SNAPSHOT, "-o", (Where / "logo.png").string()}, Settings);
+    // Waits for the stop, or the end of a run that never stopped; the
+    // deadline is a hang guard only.
+    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    char State = StateOf(Started.Pid());
+    while (State != 'T' && State != 'Z' && State != '\0' && std::chrono::steady_clock::now() < Deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      State = StateOf(Started.Pid());
     }
-    const int Status = Started.WaitForExit(std::chrono::minutes(5)).value_or(-1);
-    ASSERT_TRUE(Sent) << Context << ": the write never started: " << Started.Stderr();
+    ASSERT_EQ(State, 'T') << Context << ": never stopped in its write: " << Started.Stderr();
+    bool Named = false;
+    EXPECT_TRUE(Writing(Started.Pid(), Where, Named)) << Context << ": stopped with no picture on its way";
     EXPECT_EQ(Named, C.NoTmpfile) << Context << ": a name for the unfinished picture";
+    kill(Started.Pid(), C.Signal);
+    kill(Started.Pid(), SIGCONT);
+    const int Status = Started.WaitForExit(std::chrono::minutes(2)).value_or(-1);
     EXPECT_EQ(Status, 128 + C.Signal) << Context << ": " << Started.Stderr();
     EXPECT_EQ(Slurp(Where / "logo.png"), Old) << Context;
-    EXPECT_EQ(NamesIn(Where), std::vector<std::string>{"logo.png"}) << Context;
+    // A SIGKILL cannot be handled: the hidden name stays, and nothing else.
+    std::vector<std::string> Left = NamesIn(Where);
+    if (C.Signal == SIGKILL && C.NoTmpfile) {
+      const auto Hidden = std::find_if(Left.begin(), Left.end(),
+                                       [](const std::string& N) { return N.starts_with(".quarvel-snapshot-"); });
+      EXPECT_NE(Hidden, Left.end()) << Context << ": the killed run's hidden file";
+      if (Hidden != Left.end()) {
+        fs::remove(Where / *Hidden);
+        Left.erase(Hidden);
+      }
+    }
+    EXPECT_EQ(Left, std::vector<std::string>{"logo.png"}) << Context;
   }
   if (!Fuse.Mounted()) GTEST_SKIP() << "the cases without O_TMPFILE: " << Fuse.Why();
 }

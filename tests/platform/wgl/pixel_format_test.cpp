@@ -7,10 +7,35 @@
 
 #include <X11/X.h>
 
+#include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
+
+// A table of visuals as plain values.
+struct TVisualRow {
+  unsigned long Id = 0;
+  int VisualClass = 4;  // TrueColor
+  std::array<int, static_cast<int>(TVisualAttribute::Count)> Values{};
+};
+
+class TVisualTable : public TVisualSource {
+ public:
+  explicit TVisualTable(std::vector<TVisualRow> Rows) : Rows_(std::move(Rows)) {}
+  int Count() const override { return static_cast<int>(Rows_.size()); }
+  unsigned long Id(int Visual) const override { return Rows_[Visual].Id; }
+  int VisualClass(int Visual) const override { return Rows_[Visual].VisualClass; }
+  int Read(int Visual, TVisualAttribute Attribute) override {
+    ++Reads;
+    return Rows_[Visual].Values[static_cast<int>(Attribute)];
+  }
+  int Reads = 0;  // attributes asked for
+
+ private:
+  std::vector<TVisualRow> Rows_;
+};
 
 using A = TVisualAttribute;
 

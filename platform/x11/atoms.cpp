@@ -1,0 +1,83 @@
+// The atom table; see atoms.h. One table per connection, because atoms are
+// the server's: a test's second server, or a connection opened at the
+// address of a closed one, must not read the first one's numbers.
+#include "platform/x11/atoms.h"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <utility>
+#include <vector>
+
+// For XESetCloseDisplay alone; last, as it defines min and max as macros.
+#include <X11/Xlibint.h>
+#undef min
+#undef max
+
+namespace {
+
+struct TAtomName {
+  const char* Name;
+  Atom TAtoms::*Slot;
+};
+
+constexpr std::array kNames = {
+    TAtomName{"WM_PROTOCOLS", &TAtoms::WmProtocols},
+    TAtomName{"WM_DELETE_WINDOW", &TAtoms::WmDeleteWindow},
+    TAtomName{"WM_STATE", &TAtoms::WmState},
+    TAtomName{"WM_CLIENT_LEADER", &TAtoms::WmClientLeader},
+    TAtomName{"_NET_SUPPORTED", &TAtoms::NetSupported},
+    TAtomName{"_NET_SUPPORTING_WM_CHECK", &TAtoms::NetSupportingWmCheck},
+    TAtomName{"_NET_FRAME_EXTENTS", &TAtoms::NetFrameExtents},
+    TAtomName{"_NET_REQUEST_FRAME_EXTENTS", &TAtoms::NetRequestFrameExtents},
+    TAtomName{"_NET_ACTIVE_WINDOW", &TAtoms::NetActiveWindow},
+    TAtomName{"_NET_WM_PING", &TAtoms::NetWmPing},
+    TAtomName{"_NET_WM_NAME", &TAtoms::NetWmName},
+    TAtomName{"_NET_WM_ICON_NAME", &TAtoms::NetWmIconName},
+    TAtomName{"_NET_WM_ICON", &TAtoms::NetWmIcon},
+    TAtomName{"_NET_WM_PID", &TAtoms::NetWmPid},
+    TAtomName{"_NET_WM_WINDOW_TYPE", &TAtoms::NetWmWindowType},
+    TAtomName{"_NET_WM_WINDOW_TYPE_NORMAL", &TAtoms::NetWmWindowTypeNormal},
+    TAtomName{"_NET_WM_WINDOW_TYPE_DIALOG", &TAtoms::NetWmWindowTypeDialog},
+    TAtomName{"_NET_WM_STATE", &TAtoms::NetWmState},
+    TAtomName{"_NET_WM_STATE_MODAL", &TAtoms::NetWmStateModal},
+    TAtomName{"_NET_STARTUP_ID", &TAtoms::NetStartupId},
+    TAtomName{"_NET_STARTUP_INFO_BEGIN", &TAtoms::NetStartupInfoBegin},
+    TAtomName{"_NET_STARTUP_INFO", &TAtoms::NetStartupInfo},
+    TAtomName{"UTF8_STRING", &TAtoms::Utf8String},
+    TAtomName{"_MOTIF_WM_HINTS", &TAtoms::MotifWmHints},
+    TAtomName{"_QUARVEL_TIMESTAMP", &TAtoms::QuarvelTimestamp},
+};
+
+std::vector<std::pair<Display*, std::unique_ptr<TAtoms>>>& Tables() {
+  static std::vector<std::pair<Display*, std::unique_ptr<TAtoms>>> Known;
+  return Known;
+}
+
+// Xlib calls this as the connection closes, before the Display is freed.
+int Forget(Display* Dpy, XExtCodes*) {
+  std::erase_if(Tables(), [Dpy](const auto& Entry) { return Entry.first == Dpy; });
+  return 0;
+}
+
+std::unique_ptr<TAtoms> Intern(Display* Dpy) {
+  std::array<char*, kNames.size()> Names;
+  for (std::size_t I = 0; I < kNames.size(); ++I) Names[I] = const_cast<char*>(kNames[I].Name);
+  std::array<Atom, kNames.size()> Values{};
+  XInternAtoms(Dpy, Names.data(), static_cast<int>(Names.size()), False, Values.data());
+  auto Table = std::make_unique<TAtoms>();
+  for (std::size_t I = 0; I < kNames.size(); ++I) (*Table).*kNames[I].Slot = Values[I];
+  return Table;
+}
+
+}  // namespace
+
+const TAtoms& AtomsOf(Display* Dpy) {
+  auto& Known = Tables();
+  const auto Found = std::find_if(Known.begin(), Known.end(), [Dpy](const auto& Entry) { return Entry.first == Dpy; });
+  if (Found != Known.end()) return *Found->second;
+  // A private extension record is Xlib's way to hear of the close.
+  if (XExtCodes* Codes = XAddExtension(Dpy)) XESetCloseDisplay(Dpy, Codes->extension, Forget);
+  Known.emplace_back(Dpy, Intern(Dpy));
+  return *Known.back().second;
+}

@@ -1,0 +1,70 @@
+// The top-level window every window of ours is; see top_level.h.
+#include "platform/x11/top_level.h"
+
+#include <X11/Xatom.h>
+
+#include <array>
+
+#include "platform/x11/atoms.h"
+#include "platform/x11/properties.h"
+#include "platform/x11/startup_notification.h"
+
+Window CreateTopLevel(Display* Dpy, const TTopLevelSurface& Surface, const TTopLevelLook& Look,
+                      TPlacement& Placement) {
+  // Created where it goes: some managers ignore a move made before mapping.
+  const TRootRect Place = Placement.CreateAt();
+  XSetWindowAttributes Attributes{};
+  Attributes.background_pixel = Surface.Background;
+  Attributes.border_pixel = 0;  // needed whenever the visual differs from the root's
+  Attributes.colormap = Surface.Cmap;
+  // A window grown by the user keeps what it shows and is exposed only where
+  // it grew, as a window class without redraw-on-resize behaves.
+  Attributes.bit_gravity = NorthWestGravity;
+  Attributes.event_mask = ExposureMask | StructureNotifyMask | PropertyChangeMask | Surface.InputEvents;
+  const Window W = XCreateWindow(
+      Dpy, DefaultRootWindow(Dpy), Place.X, Place.Y, static_cast<unsigned>(Place.Width),
+      static_cast<unsigned>(Place.Height), 0, Surface.Depth, InputOutput, Surface.Vis,
+      CWBackPixel | CWBorderPixel | CWColormap | CWBitGravity | CWEventMask, &Attributes);
+  if (W == 0) return W;
+
+  const TAtoms& Atoms = AtomsOf(Dpy);
+  SetTitle(Dpy, W, Look.Caption);
+  SetWindowIdentity(Dpy, W, Look.Identity);
+  // The ping lets a manager tell a window that hangs from one that is busy
+  // drawing; it is answered from every loop, the error box's too.
+  std::array<Atom, 2> Protocols = {Atoms.WmDeleteWindow, Atoms.NetWmPing};
+  XSetWMProtocols(Dpy, W, Protocols.data(), static_cast<int>(Protocols.size()));
+  if (Look.Kind == TTopLevelLook::ModalDialog)
+    SetModalDialog(Dpy, W, Look.Owner);
+  else
+    SetLongProperty(Dpy, W, Atoms.NetWmWindowType, XA_ATOM, {static_cast<long>(Atoms.NetWmWindowTypeNormal)});
+  Placement.Prepare(W);
+  return W;
+}
+
+TTopLevelEvent HandleTopLevelEvent(Display* Dpy, Window W, TPlacement& Placement, const XEvent& Event) {
+  Placement.Note(Event);
+  switch (Event.type) {
+    case MapNotify:
+      CompleteStartup(Dpy);
+      return TTopLevelEvent::Mapped;
+    case ClientMessage: {
+      const XClientMessageEvent& Message = Event.xclient;
+      const TAtoms& Atoms = AtomsOf(Dpy);
+      if (Message.message_type != Atoms.WmProtocols || Message.format != 32) return TTopLevelEvent::Other;
+      const Atom Protocol = static_cast<Atom>(Message.data.l[0]);
+      if (Protocol == Atoms.WmDeleteWindow) return TTopLevelEvent::CloseRequested;
+      if (Protocol != Atoms.NetWmPing) return TTopLevelEvent::Other;
+      // Answered to the root, which shows the manager we are alive.
+      XEvent Pong = Event;
+      Pong.xclient.window = DefaultRootWindow(Dpy);
+      XSendEvent(Dpy, DefaultRootWindow(Dpy), False, SubstructureRedirectMask | SubstructureNotifyMask, &Pong);
+      XFlush(Dpy);
+      return TTopLevelEvent::Answered;
+    }
+    case DestroyNotify:
+      return Event.xdestroywindow.window == W ? TTopLevelEvent::Destroyed : TTopLevelEvent::Other;
+    default:
+      return TTopLevelEvent::Other;
+  }
+}

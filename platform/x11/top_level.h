@@ -1,0 +1,58 @@
+// Internal to platform/: what every top-level window of the program is and
+// does alike, the main window and the error box: how it is created (its
+// attributes, title, identity, protocols and type, placed by its outer
+// frame) and the events all of them answer the same way (the placement's,
+// the map that ends a launch, the manager's ping and close request, and
+// the window destroyed under us).
+//
+// Needs from the caller: an open Display whose windows are placed
+// (placement.h), one thread. Does not: draw, map, or act on a close; the
+// window's owner does.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <string>
+
+#include "platform/x11/identity.h"
+#include "platform/x11/placement.h"
+
+// What the window shows the window manager.
+struct TTopLevelLook {
+  enum TKind {
+    Normal,       // sizeable, of the normal type
+    ModalDialog,  // transient for Owner (none when None), of the dialog type, modal, move and close only
+  };
+  TKind Kind = Normal;
+  Window Owner = None;
+  std::string Caption;  // UTF-8
+  TWindowIdentity Identity;
+};
+
+// How it is made on the server.
+struct TTopLevelSurface {
+  Visual* Vis = nullptr;
+  int Depth = 0;
+  Colormap Cmap = None;     // of Vis
+  unsigned long Background = 0;  // a pixel of Vis
+  long InputEvents = 0;     // what the window reads besides exposure, structure and properties
+};
+
+// A new hidden top-level window, created where the placement says with
+// every property set, offering WM_DELETE_WINDOW and _NET_WM_PING, its
+// placement prepared. 0 (or an X error left to the caller's scope) when
+// the server refuses.
+Window CreateTopLevel(Display* Dpy, const TTopLevelSurface& Surface, const TTopLevelLook& Look,
+                      TPlacement& Placement);
+
+enum class TTopLevelEvent {
+  Other,           // nothing every window does; the owner looks at it
+  Mapped,          // MapNotify: the launch's startup has been ended
+  Answered,        // a ping of the manager's, answered
+  CloseRequested,  // WM_DELETE_WINDOW
+  Destroyed,       // W was destroyed from outside
+};
+
+// Every event of W's goes here first: the placement notes it, and what all
+// top-level windows do with it is done. Says what the owner must act on.
+TTopLevelEvent HandleTopLevelEvent(Display* Dpy, Window W, TPlacement& Placement, const XEvent& Event);
