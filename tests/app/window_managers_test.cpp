@@ -294,6 +294,23 @@ bool RunTool(const xtest::XSession& Session, const std::vector<std::string>& Arg
   return Tool->WaitForExit(10s) == 0;
 }
 
+// Black pixels in the window's own contents (under a compositing manager
+// its offscreen picture, which the screen may show late): tells a paint
+// that never came from one the screen does not show.
+int OwnBlackPixels(Display* Dpy, Window W) {
+  xtest::IgnoreXErrors Guard(Dpy);
+  XWindowAttributes A{};
+  if (!XGetWindowAttributes(Dpy, W, &A)) return -1;
+  XImage* Raw = XGetImage(Dpy, W, 0, 0, static_cast<unsigned>(A.width), static_cast<unsigned>(A.height),
+                          AllPlanes, ZPixmap);
+  if (Raw == nullptr) return -1;
+  int Black = 0;
+  for (int Y = 0; Y < A.height; ++Y)
+    for (int X = 0; X < A.width; ++X) Black += (XGetPixel(Raw, X, Y) & 0xFFFFFF) == 0;
+  XDestroyImage(Raw);
+  return Black;
+}
+
 class ThroughASession : public testing::TestWithParam<DesktopCase> {};
 
 TEST_P(ThroughASession, TheWindowKeepsItsPlaceAndPictureFromFirstFrameToClose) {
@@ -317,7 +334,8 @@ TEST_P(ThroughASession, TheWindowKeepsItsPlaceAndPictureFromFirstFrameToClose) {
   }
   const xtest::Image First = WaitForPicture(Dpy, Client, clBtnFace);
   ASSERT_GT(First.Width, 0);
-  EXPECT_EQ(First.Count(clBtnFace), 0) << "background left unpainted";
+  EXPECT_EQ(First.Count(clBtnFace), 0) << "background left unpainted; the window's own pixels hold "
+                                       << OwnBlackPixels(Dpy, Client) << " black pixels";
 
   // 2. The first picture is the offscreen picture at the client's size; in
   // a tile, at the size the window was made for (the tile came before the
