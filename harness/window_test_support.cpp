@@ -5,6 +5,7 @@
 
 #include "harness/process.h"
 #include "harness/scratch.h"
+#include "harness/x_root_messages.h"
 #include "offscreen/png_reader.h"
 
 #include <algorithm>
@@ -28,26 +29,16 @@ int CountLines(const std::vector<std::string>& Lines, const std::string& Line) {
   return static_cast<int>(std::count(Lines.begin(), Lines.end(), Line));
 }
 
-std::vector<std::string> WaitForQuiet(const std::string& Path, std::chrono::milliseconds Quiet,
-                                      std::chrono::milliseconds Timeout) {
-  using Clock = std::chrono::steady_clock;
-  std::string Last;
-  auto Since = Clock::now();
-  xtest::WaitUntil(
-      [&] {
-        std::ifstream In(Path);
-        if (!In) {
-          Since = Clock::now();
-          return false;
-        }
-        const std::string Now((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
-        if (Now != Last) {
-          Last = Now;
-          Since = Clock::now();
-        }
-        return Clock::now() - Since >= Quiet;
-      },
-      Timeout);
+bool CaughtUp(const xtest::XSession& Session, Window Client) {
+  xtest::RootListener Root(Session);
+  const bool Answered = Root.Ping(Client, kExitTimeout);
+  EXPECT_TRUE(Answered) << "the program did not answer a ping to 0x" << std::hex << Client;
+  return Answered;
+}
+
+std::vector<std::string> LinesOnceCaughtUp(const xtest::XSession& Session, Window Client,
+                                           const std::string& Path) {
+  CaughtUp(Session, Client);
   return ReadLines(Path);
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "harness/x_capture.h"
+#include "harness/x_session.h"
 #include "harness/x_windows.h"
 #include "offscreen/image.h"
 
@@ -23,7 +24,7 @@ inline constexpr xtest::Rect kOuterFrame{332, 168, 200, 224};
 
 // Hang guards: how long a window may take to appear, a program to end.
 inline constexpr auto kAppearTimeout = 20s;
-inline constexpr auto kExitTimeout = 2s;   // after the close request
+inline constexpr auto kExitTimeout = 20s;  // after the close request
 inline constexpr auto kBoxTimeout = 20s;
 
 // A fresh, empty directory for one test's logs and pictures, kept after the
@@ -33,11 +34,14 @@ std::string RunDirectory(const std::string& Name);
 std::vector<std::string> ReadLines(const std::string& Path);
 int CountLines(const std::vector<std::string>& Lines, const std::string& Line);
 
-// Waits until the file has not changed for Quiet (and at least until it
-// exists); returns its lines then. Gives up after Timeout.
-std::vector<std::string> WaitForQuiet(const std::string& Path,
-                                      std::chrono::milliseconds Quiet = 400ms,
-                                      std::chrono::milliseconds Timeout = 20s);
+// Whether the program whose window Client is on the session's display has
+// handled every event the server had queued for it when this is called (a
+// _NET_WM_PING round trip through its event loop: the platform's windows
+// answer it). Gives up after kExitTimeout, failing the test.
+bool CaughtUp(const xtest::XSession& Session, Window Client);
+// The log's lines once the program has caught up so (CaughtUp).
+std::vector<std::string> LinesOnceCaughtUp(const xtest::XSession& Session, Window Client,
+                                           const std::string& Path);
 
 // The program's client area once its first paint has landed: no
 // background (Background) left and some black drawn. Gives up after

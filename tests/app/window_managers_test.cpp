@@ -18,8 +18,11 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <poll.h>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -74,14 +77,24 @@ xtest::Rect OuterFrame(Display* Dpy, Window Client) {
           Inner.Height + static_cast<int>(Extents[2] + Extents[3])};
 }
 
-// Waits until the window's outer frame is Wanted (the placement corrects
-// after mapping), then makes sure it stays there.
-void ExpectOuterFrame(Display* Dpy, Window Client, const xtest::Rect& Wanted, const char* What) {
-  xtest::WaitUntil([&] { return OuterFrame(Dpy, Client) == Wanted; }, 5s);
-  std::this_thread::sleep_for(300ms);
-  const xtest::Rect Seen = OuterFrame(Dpy, Client);
-  EXPECT_EQ(Seen, Wanted) << What << ": outer frame at " << Seen.X << "," << Seen.Y << " "
-                          << Seen.Width << "x" << Seen.Height;
+// Waits until Measure gives Wanted for the window (the placement corrects
+// after mapping), then makes sure it stays there: once the program has
+// handled every event that reached it by then, and the requests it made
+// for them have reached the server, it is still there.
+void ExpectSettles(const xtest::XSession& Session, Window Client, const xtest::Rect& Wanted,
+                   const std::function<xtest::Rect(Display*, Window)>& Measure, const char* What) {
+  Display* Dpy = Session.Connection();
+  xtest::WaitUntil([&] { return Measure(Dpy, Client) == Wanted; }, kAppearTimeout);
+  EXPECT_TRUE(CaughtUp(Session, Client));
+  XSync(Dpy, False);
+  const xtest::Rect Seen = Measure(Dpy, Client);
+  EXPECT_EQ(Seen, Wanted) << What << ": at " << Seen.X << "," << Seen.Y << " " << Seen.Width << "x"
+                          << Seen.Height;
+}
+
+void ExpectOuterFrame(const xtest::XSession& Session, Window Client, const xtest::Rect& Wanted,
+                      const char* What) {
+  ExpectSettles(Session, Client, Wanted, OuterFrame, What);
 }
 
 Window GroupLeaderOf(Display* Dpy, Window W) {
@@ -110,15 +123,21 @@ TEST_P(UnderWindowManager, TheWindowHasItsFrameAndItsFirstPaintCoversTheClient) 
   ASSERT_NE(Client, 0u) << Program->Stderr();
 
   if (!Case.Tiles) {
-    ExpectOuterFrame(Dpy, Client, kOuterFrame, "main window");
+    ExpectOuterFrame(Session, Client, kOuterFrame, "main window");
   } else {
     // The tile is the manager's: the program takes the size it is given
     // and, having tried once, asks for nothing more.
-    std::this_thread::sleep_for(500ms);
+    const auto Tiled = [&] {
+      const xtest::Rect Tile = xtest::RootGeometry(Dpy, Client);
+      return Tile.Width > kOuterFrame.Width * 3 && Tile.Height > kOuterFrame.Height * 2;
+    };
+    EXPECT_TRUE(xtest::WaitUntil(Tiled, kAppearTimeout)) << "never tiled";
+    // Twice caught up: what the program asked for after the tile came, and
+    // what the manager made of that, have both reached it.
+    EXPECT_TRUE(CaughtUp(Session, Client));
     const xtest::Rect Tile = xtest::RootGeometry(Dpy, Client);
-    EXPECT_GT(Tile.Width, kOuterFrame.Width * 3);
-    EXPECT_GT(Tile.Height, kOuterFrame.Height * 2);
-    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(CaughtUp(Session, Client));
+    XSync(Dpy, False);
     EXPECT_EQ(xtest::RootGeometry(Dpy, Client), Tile) << "the program fought the tiling";
   }
 
@@ -203,14 +222,14 @@ TEST_P(UnderWindowManager, TheErrorBoxIsACentredModalDialogOfTheApplication) {
   // drew and however it reads a move.
   const xtest::Rect Size = xtest::RootGeometry(Dpy, Box);
   const int ScreenWidth = DisplayWidth(Dpy, 0), ScreenHeight = DisplayHeight(Dpy, 0);
+  // (The box answers no ping: where it ends up is what it shows.)
+  xtest::Rect Outer;
   xtest::WaitUntil(
       [&] {
-        const xtest::Rect Outer = OuterFrame(Dpy, Box);
+        Outer = OuterFrame(Dpy, Box);
         return Outer.X == (ScreenWidth - Outer.Width) / 2 && Outer.Y == (ScreenHeight - Outer.Height) / 2;
       },
-      5s);
-  std::this_thread::sleep_for(300ms);
-  const xtest::Rect Outer = OuterFrame(Dpy, Box);
+      kAppearTimeout);
   EXPECT_EQ(Outer.X, (ScreenWidth - Outer.Width) / 2) << "outer width " << Outer.Width;
   EXPECT_EQ(Outer.Y, (ScreenHeight - Outer.Height) / 2) << "outer height " << Outer.Height;
   const xtest::Rect Now = xtest::RootGeometry(Dpy, Box);
@@ -256,7 +275,7 @@ TEST_P(UnderWindowManager, TheErrorBoxIsACentredModalDialogOfTheApplication) {
   ASSERT_NE(Client, 0u) << Program->Stderr();
   EXPECT_EQ(GroupLeaderOf(Dpy, Client), Leader);
   EXPECT_EQ(xtest::LongProperty(Dpy, Client, "WM_CLIENT_LEADER"), std::vector<long>{static_cast<long>(Leader)});
-  if (!Case.Tiles) ExpectOuterFrame(Dpy, Client, kOuterFrame, "main window after the box");
+  if (!Case.Tiles) ExpectOuterFrame(Session, Client, kOuterFrame, "main window after the box");
   ASSERT_TRUE(xtest::CloseViaWindowManager(Session, Client));
   EXPECT_EQ(Program->WaitForExit(kExitTimeout), 0) << Program->Stderr();
 }
@@ -295,6 +314,23 @@ bool RunTool(const xtest::XSession& Session, const std::vector<std::string>& Arg
   return Tool->WaitForExit(10s) == 0;
 }
 
+// Black pixels in the window's own contents (under a compositing manager
+// its offscreen picture, which the screen may show late): tells a paint
+// that never came from one the screen does not show.
+int OwnBlackPixels(Display* Dpy, Window W) {
+  xtest::IgnoreXErrors Guard(Dpy);
+  XWindowAttributes A{};
+  if (!XGetWindowAttributes(Dpy, W, &A)) return -1;
+  XImage* Raw = XGetImage(Dpy, W, 0, 0, static_cast<unsigned>(A.width), static_cast<unsigned>(A.height),
+                          AllPlanes, ZPixmap);
+  if (Raw == nullptr) return -1;
+  int Black = 0;
+  for (int Y = 0; Y < A.height; ++Y)
+    for (int X = 0; X < A.width; ++X) Black += (XGetPixel(Raw, X, Y) & 0xFFFFFF) == 0;
+  XDestroyImage(Raw);
+  return Black;
+}
+
 class ThroughASession : public testing::TestWithParam<DesktopCase> {};
 
 TEST_P(ThroughASession, TheWindowKeepsItsPlaceAndPictureFromFirstFrameToClose) {
@@ -309,20 +345,17 @@ TEST_P(ThroughASession, TheWindowKeepsItsPlaceAndPictureFromFirstFrameToClose) {
   // 1. The first frame, and the place.
   if (!Case.Tiles) {
     if (Case.Shadow == 0) {
-      ExpectOuterFrame(Dpy, Client, kOuterFrame, "first frame");
+      ExpectOuterFrame(Session, Client, kOuterFrame, "first frame");
     } else {
       const xtest::Rect Shadowed{kOuterFrame.X - Case.Shadow, kOuterFrame.Y - Case.Shadow,
                                  kOuterFrame.Width + 2 * Case.Shadow, kOuterFrame.Height + 2 * Case.Shadow};
-      xtest::WaitUntil([&] { return xtest::FrameGeometry(Dpy, Client) == Shadowed; }, 5s);
-      std::this_thread::sleep_for(300ms);
-      const xtest::Rect Seen = xtest::FrameGeometry(Dpy, Client);
-      EXPECT_EQ(Seen, Shadowed) << "frame and shadow at " << Seen.X << "," << Seen.Y << " " << Seen.Width
-                                << "x" << Seen.Height;
+      ExpectSettles(Session, Client, Shadowed, xtest::FrameGeometry, "frame and shadow");
     }
   }
   const xtest::Image First = WaitForPicture(Dpy, Client, clBtnFace);
   ASSERT_GT(First.Width, 0);
-  EXPECT_EQ(First.Count(clBtnFace), 0) << "background left unpainted";
+  EXPECT_EQ(First.Count(clBtnFace), 0) << "background left unpainted; the window's own pixels hold "
+                                       << OwnBlackPixels(Dpy, Client) << " black pixels";
 
   // 2. The first picture is the offscreen picture at the client's size; in
   // a tile, at the size the window was made for (the tile came before the
@@ -380,7 +413,8 @@ TEST_P(ThroughASession, TheWindowKeepsItsPlaceAndPictureFromFirstFrameToClose) {
     ASSERT_TRUE(RunTool(Session, {"wmctrl", "-i", "-r", Hex(Client), "-e", Where}));
     EXPECT_TRUE(xtest::WaitUntil([&] { return xtest::RootGeometry(Dpy, Client).X != Before.X; }, 10s))
         << "not moved";
-    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(CaughtUp(Session, Client));
+    XSync(Dpy, False);
     const xtest::Rect After = xtest::RootGeometry(Dpy, Client);
     EXPECT_NE(std::make_pair(After.X, After.Y), std::make_pair(Before.X, Before.Y))
         << "moved back to " << After.X << "," << After.Y;
@@ -450,21 +484,40 @@ class TLateFramingManager {
     XSync(Dpy_, False);
   }
   ~TLateFramingManager() {
+    Stop_ = true;
+    if (Thread_.joinable()) Thread_.join();
     if (Dpy_ != nullptr) XCloseDisplay(Dpy_);
   }
 
-  // Manages for Duration.
-  void Run(std::chrono::milliseconds Duration) {
-    const auto End = std::chrono::steady_clock::now() + Duration;
-    while (std::chrono::steady_clock::now() < End) {
-      while (XPending(Dpy_) > 0) {
-        XEvent Event;
-        XNextEvent(Dpy_, &Event);
-        if (Event.type == MapRequest) Frame(Event.xmaprequest.window);
-        else if (Event.type == ConfigureRequest) Configure(Event.xconfigurerequest);
+  // Manages on a thread of its own (its connection is used there alone)
+  // until the manager is destroyed.
+  void Start() {
+    Thread_ = std::thread([this] {
+      while (!Stop_) {
+        const int Asked = SettleAsked_;
+        // Everything sent to the manager before it was asked is in.
+        if (Asked != SettleDone_) XSync(Dpy_, False);
+        while (XPending(Dpy_) > 0) {
+          XEvent Event;
+          XNextEvent(Dpy_, &Event);
+          if (Event.type == MapRequest) Frame(Event.xmaprequest.window);
+          else if (Event.type == ConfigureRequest) Configure(Event.xconfigurerequest);
+        }
+        SettleDone_ = Asked;
+        if (Asked == SettleAsked_) {
+          pollfd Connection{ConnectionNumber(Dpy_), POLLIN, 0};
+          poll(&Connection, 1, 5);  // wakes for the next request, or to look at Stop_ again
+        }
       }
-      std::this_thread::sleep_for(5ms);
-    }
+    });
+  }
+
+  // Returns once the manager has handled every request the server had
+  // taken when this was called (a round trip on its connection, then all
+  // it found).
+  bool Settle(std::chrono::milliseconds Timeout) {
+    const int Asked = ++SettleAsked_;
+    return xtest::WaitUntil([&] { return SettleDone_ == Asked; }, Timeout);
   }
 
  private:
@@ -515,17 +568,26 @@ class TLateFramingManager {
   Display* Dpy_;
   std::chrono::milliseconds Delay_;
   Window Check_ = 0, Client_ = 0, Frame_ = 0;
+  std::thread Thread_;
+  std::atomic<bool> Stop_ = false;
+  std::atomic<int> SettleAsked_ = 0, SettleDone_ = 0;
 };
 
 TEST(PlacementUnderLateFraming, AFrameStillAtTheOriginIsNotTakenForThePlace) {
   xtest::XSession Session({.WindowManager = "", .ServerArgs = {}});
   TLateFramingManager Manager(Session.DisplayName(), 300ms);
+  Manager.Start();
   auto Program = Session.Start({QUARVEL_EXE});
-  Manager.Run(3s);
   Display* Dpy = Session.Connection();
-  const Window Client = xtest::WaitForWindow(Dpy, kCaption, 1s);
+  const Window Client = xtest::WaitForWindow(Dpy, kCaption, kAppearTimeout);
   ASSERT_NE(Client, 0u) << Program->Stderr();
-  // No decoration: the frame is the client, at the form's place and size.
+  // No decoration: the frame is the client, at the form's place and size,
+  // once the program has handled all it was sent by then and the manager
+  // all the program asked for.
+  xtest::WaitUntil([&] { return xtest::FrameGeometry(Dpy, Client) == kOuterFrame; }, kAppearTimeout);
+  EXPECT_TRUE(CaughtUp(Session, Client));
+  EXPECT_TRUE(Manager.Settle(kAppearTimeout));
+  XSync(Dpy, False);
   EXPECT_EQ(xtest::RootGeometry(Dpy, Client), kOuterFrame);
   EXPECT_EQ(xtest::FrameGeometry(Dpy, Client), kOuterFrame);
   xtest::SendDeleteWindow(Dpy, Client);

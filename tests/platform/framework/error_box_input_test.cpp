@@ -3,7 +3,6 @@
 // is let go.
 #include "error_box_x_fixture.h"
 
-#include <X11/XKBlib.h>
 
 #include <functional>
 #include <string>
@@ -69,27 +68,62 @@ TEST_P(ErrorBox, EveryWayOfDismissingClosesTheBox) {
 }
 
 // Space acts when it is let go, as on any push button; held down past the
-// server's autorepeat delay it must not act at the first repeat (which
-// Xlib would report as a release and a press without detectable
-// autorepeat).
+// server's autorepeat delay it must not act at a repeat (which Xlib would
+// report as a release and a press without detectable autorepeat).
 TEST_P(ErrorBox, AHeldSpaceActsOnceWhenLetGo) {
   XSession& Session = Shared();
   Display* Dpy = Session.Connection();
   XKeyboardState Keyboard{};
   XGetKeyboardControl(Dpy, &Keyboard);
   ASSERT_EQ(Keyboard.global_auto_repeat, AutoRepeatModeOn) << "the server would not repeat a held key";
-  unsigned Delay = 0, Interval = 0;
-  ASSERT_TRUE(XkbGetAutoRepeatRate(Dpy, XkbUseCoreKbd, &Delay, &Interval));
 
-  BoxRun Run(Session, "Held key", PaintError);
-  ASSERT_NO_FATAL_FAILURE(Run.Open());
+  // An owner: a window of the program's whose events the box hands on.
+  BoxRun Run(Session, "Held key", PaintError, {"--owner", "40", "40", "200", "100"});
+  ASSERT_NO_FATAL_FAILURE(Run.Open(/*WithOwner=*/true));
   ASSERT_NO_FATAL_FAILURE(Run.WaitForFocus());
+  // A connection of the test's own hears the box's key presses too (any
+  // number of clients may select them), the server's repeats among them.
+  Display* Keys = XOpenDisplay(Session.DisplayName().c_str());
+  ASSERT_NE(Keys, nullptr);
+  XSelectInput(Keys, Run.Box, KeyPressMask);
+  XSync(Keys, False);
+
   ASSERT_NO_FATAL_FAILURE(Tool(Session, {"xdotool", "keydown", "space"}));
-  // Held for the delay and several repeats: the box stays.
-  const bool Closed = xtest::WaitUntil([&] { return !xtest::IsShown(Dpy, Run.Box); },
-                                       Milliseconds(Delay + 8 * Interval + 300));
+  int Presses = 0;
+  const bool Repeated = xtest::WaitUntil(
+      [&] {
+        while (XPending(Keys) > 0) {
+          XEvent Event;
+          XNextEvent(Keys, &Event);
+          Presses += Event.type == KeyPress;
+        }
+        return Presses >= 3 || !xtest::IsShown(Dpy, Run.Box);
+      },
+      Patience);
+  XCloseDisplay(Keys);
+  // Then a message to the owner, queued after those repeats: once the box
+  // has handed it on, it has handled them.
+  const Atom Mark = xtest::AtomOf(Dpy, "QUARVEL_TEST_AFTER_THE_REPEATS");
+  XEvent Message{};
+  Message.xclient.type = ClientMessage;
+  Message.xclient.window = Run.Owner;
+  Message.xclient.message_type = Mark;
+  Message.xclient.format = 32;
+  Message.xclient.data.l[0] = static_cast<long>(Mark);
+  XSendEvent(Dpy, Run.Owner, False, NoEventMask, &Message);
+  XSync(Dpy, False);
+  const std::string Marked = " ClientMessage " + Hex(Run.Owner) + " QUARVEL_TEST_AFTER_THE_REPEATS";
+  const bool Handled = xtest::WaitUntil(
+      [&] {
+        const std::string Out = Run.Demo->Stdout();
+        return Contains(Out, "dispatched" + Marked) || Contains(Out, "after" + Marked);
+      },
+      Patience);
   ASSERT_NO_FATAL_FAILURE(Tool(Session, {"xdotool", "keyup", "space"}));
-  EXPECT_FALSE(Closed) << "the box closed while Space was held (delay " << Delay << " ms)";
+  EXPECT_TRUE(Repeated) << Presses << " presses heard: the server did not repeat the held key";
+  ASSERT_TRUE(Handled) << Run.Demo->Stdout();
+  EXPECT_TRUE(Contains(Run.Demo->Stdout(), "dispatched" + Marked))
+      << "the box closed while Space was held\n" << Run.Demo->Stdout();
   Run.Finish();
 }
 

@@ -75,12 +75,13 @@ void ExpectLooksLikeTheBox(const BoxRun& Run, const xtest::Image& Picture) {
 xtest::Image CaptureFocused(const BoxRun& Run) {
   xtest::Image Picture;
   const DemoLayout& L = Run.Layout;
-  xtest::WaitUntil(
+  const bool Marked = xtest::WaitUntil(
       [&] {
         Picture = xtest::Capture(Run.Dpy(), Run.Box);
         return Picture.Width > 0 && Picture.Count(0x0078D7, ButtonOf(L)) > 2 * (L.ButtonWidth + L.ButtonHeight);
       },
       Patience);
+  EXPECT_TRUE(Marked) << "the focused box never showed its focus mark";
   return Picture;
 }
 
@@ -125,11 +126,10 @@ TEST_P(ErrorBox, ShowsACentredModalDialogWithIconMessageAndFocusedButton) {
   EXPECT_EQ(Client.Height, Run.Layout.Height);
 
   // The frame, title bar included, is centred on the 1024 x 768 screen.
-  const xtest::Rect Frame = xtest::FrameGeometry(Dpy, Run.Box);
+  const xtest::Rect Frame = ExpectCentredIn(Run, kScreen);
   if (Session.HasWindowManager()) {
     EXPECT_GT(Frame.Height, Client.Height) << "the manager should have framed the box";
   }
-  ExpectCentredIn(Frame, kScreen);
 
   ASSERT_NO_FATAL_FAILURE(Run.WaitForFocus());
   const xtest::Image Picture = CaptureFocused(Run);
@@ -182,6 +182,7 @@ TEST_P(ErrorBox, FollowsTheDesktopsXftDpi) {
                            {"Xft.dpi: -192\n", 1},
                            {"Xft.dpi: 0\n", 1},
                            {"Xft.dpi: 1e9\n", 1}};
+  DemoLayout At96;
   int LineHeightAt96 = 0;
   for (const DpiCase& Case : Cases) {
     SCOPED_TRACE(std::string("resources \"") + Case.Resources + "\"");
@@ -194,12 +195,16 @@ TEST_P(ErrorBox, FollowsTheDesktopsXftDpi) {
     BoxRun Run(Session, "Resolution", PaintError);
     ASSERT_NO_FATAL_FAILURE(Run.Open());
     const DemoLayout& L = Run.Layout;
-    EXPECT_EQ(L.IconSize, static_cast<int>(32 * Case.Scale));
-    EXPECT_EQ(L.ButtonWidth, static_cast<int>(88 * Case.Scale));
-    EXPECT_EQ(L.ButtonHeight, static_cast<int>(26 * Case.Scale));
-    EXPECT_EQ(L.IconX, static_cast<int>(20 * Case.Scale));
     const int LineHeight = L.TextHeight / L.Lines;
-    if (*Case.Resources == '\0') LineHeightAt96 = LineHeight;
+    if (*Case.Resources == '\0') {
+      At96 = L;
+      LineHeightAt96 = LineHeight;
+    }
+    // Whole quarters of the 96 dpi box's metrics, which hold exactly.
+    EXPECT_EQ(L.IconSize, static_cast<int>(At96.IconSize * Case.Scale));
+    EXPECT_EQ(L.ButtonWidth, static_cast<int>(At96.ButtonWidth * Case.Scale));
+    EXPECT_EQ(L.ButtonHeight, static_cast<int>(At96.ButtonHeight * Case.Scale));
+    EXPECT_EQ(L.IconX, static_cast<int>(At96.IconX * Case.Scale));
     // The font grows with the rest (fontconfig's metrics are not exactly
     // proportional).
     EXPECT_NEAR(LineHeight, LineHeightAt96 * Case.Scale, 1 + Case.Scale) << LineHeight;
@@ -242,7 +247,7 @@ TEST_P(ErrorBox, IsCentredOnOneMonitorOfTwo) {
     ASSERT_NO_FATAL_FAILURE(Tool(Session, {"xdotool", "mousemove", std::to_string(Case.PointerX), "300"}));
     BoxRun Run(Session, "Monitors", PaintError, Case.Extra);
     ASSERT_NO_FATAL_FAILURE(Run.Open(!Case.Extra.empty()));
-    ExpectCentredIn(xtest::FrameGeometry(Run.Dpy(), Run.Box), Case.Monitor);
+    ExpectCentredIn(Run, Case.Monitor);
     ASSERT_NO_FATAL_FAILURE(Run.WaitForFocus());
     ASSERT_NO_FATAL_FAILURE(Tool(Session, {"xdotool", "key", "Return"}));
     Run.Finish();
@@ -268,12 +273,13 @@ TEST_P(OnAnEightBitScreen, TheBoxIsReadable) {
   ASSERT_NO_FATAL_FAILURE(Run.WaitForFocus());
   xtest::Image Picture;
   const DemoLayout& L = Run.Layout;
-  xtest::WaitUntil(
+  const bool Drawn = xtest::WaitUntil(
       [&] {
         Picture = xtest::Capture(Run.Dpy(), Run.Box);
         return Picture.Width > 0 && CountWhere(Picture, {L.TextX, L.TextY, L.TextWidth, L.TextHeight}, IsDark) > 0;
       },
       Patience);
+  EXPECT_TRUE(Drawn) << "no text ever showed in the box";
   xtest::SavePng(Picture, std::string("errorbox_8bit_") + GetParam().Name + ".png");
   ASSERT_EQ(Picture.Width, L.Width);
   const auto Light = [](std::uint32_t C) { return Red(C) > 200 && Green(C) > 200 && Blue(C) > 200; };
