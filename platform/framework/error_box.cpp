@@ -10,6 +10,7 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -431,9 +432,15 @@ class TErrorBox {
     }
   }
 
+  // The keys down as the box appears or gets the keyboard: the box never
+  // saw them pressed, so they count only once let go and pressed again.
+  void RememberHeldKeys() { XQueryKeymap(Dpy_, Held_.data()); }
+  bool IsHeld(unsigned Keycode) const { return Keycode < 256 && (Held_[Keycode / 8] >> (Keycode % 8) & 1); }
+
   void HandleOwn(XEvent& Event) {
     switch (HandleTopLevelEvent(Dpy_, Window_, Placement_, Event)) {
       case TTopLevelEvent::Mapped:
+        RememberHeldKeys();
         TakeFocus();
         return;
       case TTopLevelEvent::CloseRequested:
@@ -460,6 +467,7 @@ class TErrorBox {
       case FocusOut:
         if (Event.xfocus.detail != NotifyPointer && Event.xfocus.detail != NotifyInferior) {
           const bool Focus = Event.type == FocusIn;
+          if (Focus && !HasFocus_) RememberHeldKeys();
           if (Focus != HasFocus_) {
             HasFocus_ = Focus;
             if (!Focus) SpaceDown_ = false;
@@ -468,6 +476,10 @@ class TErrorBox {
         }
         break;
       case KeyPress: {
+        // A key down since before the box had the keyboard (the Return that
+        // started the program, held a moment too long) repeats: those
+        // presses are not the user's answer to the box.
+        if (IsHeld(Event.xkey.keycode)) break;
         const KeySym Key = XLookupKeysym(&Event.xkey, 0);
         if (Key == XK_Return || Key == XK_KP_Enter || Key == XK_Escape) {
           Dismissed_ = true;
@@ -478,6 +490,10 @@ class TErrorBox {
         break;
       }
       case KeyRelease:
+        if (IsHeld(Event.xkey.keycode)) {
+          Held_[Event.xkey.keycode / 8] &= static_cast<char>(~(1 << Event.xkey.keycode % 8));
+          break;
+        }
         // Like a push button: Space acts when it is let go.
         if (XLookupKeysym(&Event.xkey, 0) == XK_space && SpaceDown_) Dismissed_ = true;
         break;
@@ -540,6 +556,7 @@ class TErrorBox {
   bool MouseDown_ = false;
   bool MouseInside_ = false;
   bool SpaceDown_ = false;
+  std::array<char, 32> Held_{};  // a bit per keycode, as XQueryKeymap gives them
   bool Dismissed_ = false;
   bool Destroyed_ = false;
 };
