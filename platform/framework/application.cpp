@@ -72,7 +72,9 @@ void TApplication::AddForm(TForm* Form) {
 void TApplication::Run() {
   if (MainForm_ == nullptr) return;
   Display* Dpy = ApplicationDisplay();
-  Guarded([this] { MainForm_->Show(); });
+  // A close that came while OnCreate's box was open ends the program before
+  // the window is ever shown.
+  if (!Terminated_) Guarded([this] { MainForm_->Show(); });
   while (Dpy != nullptr && !Terminated_) {
     XEvent Event;
     NextEvent(Dpy, Event);
@@ -96,9 +98,17 @@ void TApplication::Terminate() {
 }
 
 bool TApplication::CloseEndsProgram(TForm& Form) {
-  if (&Form != MainForm_) return false;
+  // A box raised by the main form's OnCreate lets its window's close (or
+  // destruction) through, and that must end the program as it would once
+  // the window is shown.
+  if (&Form != MainOrFirstForm()) return false;
   Terminate();
   return true;
+}
+
+TForm* TApplication::MainOrFirstForm() const {
+  if (MainForm_ != nullptr) return MainForm_;
+  return Forms_.empty() ? nullptr : Forms_.front();
 }
 
 TForm* TApplication::FormOfWindow(unsigned long Window) const {

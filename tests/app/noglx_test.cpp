@@ -2,12 +2,17 @@
 // "ChoosePixelFormat failed 2000." comes first, captioned with the
 // application title; after Return the main window opens showing only its
 // button-face background; closing it ends the program with status 0.
+// And the box that comes before the main window is shown (no GLX, or no GL
+// driver, which fails after the window exists): where it goes, and the
+// hidden window closed or destroyed under it.
 //
 // Needs: Xvfb, openbox, xdotool and wmctrl, and the quarvel executable
 // (QUARVEL_EXE). Writes the two screenshots next to the test for a look.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/framework/application.h"
 #include "platform/framework/error_box.h"
@@ -83,5 +88,89 @@ TEST(NoGlxTest, ErrorBoxFirstThenBackgroundOnlyWindowThenCleanExit) {
   ASSERT_TRUE(xtest::CloseViaWindowManager(Session, Main));
   EXPECT_EQ(Program->WaitForExit(kHangGuard), 0) << "stderr: " << Program->Stderr();
 }
+
+// --- The box that comes before the main window is shown ---------------------
+
+struct SessionCase {
+  const char* Name;
+  const char* WindowManager;  // "" for none
+};
+
+class StartupBox : public testing::TestWithParam<SessionCase> {
+ protected:
+  xtest::SessionOptions Options(std::vector<std::string> ServerArgs = {}) const {
+    return {.WindowManager = GetParam().WindowManager, .ServerArgs = std::move(ServerArgs)};
+  }
+};
+
+// No GL driver: the window is made, and then the context fails.
+const harness::Process::EnvChanges kNoGlDriver = {{"LIBGL_DRIVERS_PATH", "/nonexistent"}};
+
+void Tool(const xtest::XSession& Session, const std::vector<std::string>& Argv) {
+  auto P = Session.Start(Argv);
+  ASSERT_EQ(P->WaitForExit(kHangGuard), 0) << Argv[0] << ": " << P->Stderr();
+}
+
+// Gives the box the keyboard as a user would, and presses Return.
+void PressOk(const xtest::XSession& Session, Window Box) {
+  Display* Dpy = Session.Connection();
+  if (Session.HasWindowManager()) Tool(Session, {"xdotool", "windowactivate", "--sync", std::to_string(Box)});
+  const bool Focused = xtest::WaitUntil([&] {
+    Window Focus = 0;
+    int Revert = 0;
+    XGetInputFocus(Dpy, &Focus, &Revert);
+    return Focus == Box;
+  }, kHangGuard);
+  ASSERT_TRUE(Focused) << "the box never had the keyboard";
+  Tool(Session, {"xdotool", "key", "Return"});
+}
+
+// While OnCreate's box is open the main window exists, hidden. Closed
+// (WM_DELETE_WINDOW) or destroyed by another program then, it ends the
+// program once the box is dismissed, with status 0 and without being shown.
+TEST_P(StartupBox, TheHiddenMainWindowClosedOrDestroyedUnderItEndsTheProgram) {
+  struct Row {
+    const char* Name;
+    std::function<void(Display*, Window)> Act;
+  };
+  const Row Rows[] = {
+      {"destroyed by another program", [](Display* Dpy, Window W) { XDestroyWindow(Dpy, W); }},
+      {"asked to close", [](Display* Dpy, Window W) { xtest::SendDeleteWindow(Dpy, W); }},
+  };
+  xtest::XSession Session(Options());
+  Display* Dpy = Session.Connection();
+  for (const Row& Case : Rows) {
+    SCOPED_TRACE(Case.Name);
+    auto Program = Session.Start({QUARVEL_EXE}, kNoGlDriver);
+    const Window Box = xtest::WaitForWindow(Dpy, ApplicationTitle(QUARVEL_EXE), kHangGuard);
+    ASSERT_NE(Box, 0u) << "no error box; stderr: " << Program->Stderr();
+    const std::vector<Window> Mains = xtest::FindWindows(Dpy, "Logo Quarvel");
+    ASSERT_EQ(Mains.size(), 1u) << "the main window should exist under the box";
+    ASSERT_FALSE(xtest::IsShown(Dpy, Mains[0]));
+    // A connection of our own hears whether the window is ever mapped.
+    Display* Watcher = XOpenDisplay(Session.DisplayName().c_str());
+    ASSERT_NE(Watcher, nullptr);
+    XSelectInput(Watcher, Mains[0], StructureNotifyMask);
+    XSync(Watcher, False);
+    // Done, and seen by the server, before the key that dismisses the box.
+    Case.Act(Dpy, Mains[0]);
+    XSync(Dpy, False);
+    ASSERT_NO_FATAL_FAILURE(PressOk(Session, Box));
+    EXPECT_EQ(Program->WaitForExit(kHangGuard), 0) << "stderr: " << Program->Stderr();
+    XSync(Watcher, False);
+    bool Mapped = false;
+    while (XPending(Watcher) > 0) {
+      XEvent Event;
+      XNextEvent(Watcher, &Event);
+      Mapped |= Event.type == MapNotify;
+    }
+    XCloseDisplay(Watcher);
+    EXPECT_FALSE(Mapped) << "the window was shown after all";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, StartupBox,
+                         testing::Values(SessionCase{"openbox", "openbox"}, SessionCase{"no_wm", ""}),
+                         [](const testing::TestParamInfo<SessionCase>& Info) { return std::string(Info.param.Name); });
 
 }  // namespace
