@@ -161,10 +161,13 @@ void TApplication::HandleException(const std::exception& Error) {
   const Window Owner = MainForm_ != nullptr && MainForm_->HandleAllocated() && MainForm_->Handle()->Id != 0
                            ? MainForm_->Handle()->Id
                            : ApplicationLeader();
+  // Before the main window is shown, the box goes where the window will.
+  TRootRect MainPlace;
+  if (const TForm* Main = MainOrFirstForm()) MainPlace = {Main->Left, Main->Top, Main->Width, Main->Height};
   ++ModalLevel_;
   OpenBoxes_.push_back(Message);
   try {
-    ShowErrorBox(Dpy, Owner, Title_, Message, [this](XEvent& Event) { DispatchEvent(Event); });
+    ShowErrorBox(Dpy, Owner, Title_, Message, [this](XEvent& Event) { DispatchEvent(Event); }, MainPlace);
   } catch (const std::exception& BoxError) {
     // The report must not become a second failure; stderr is all that is left.
     std::fputs(MessageLine(Title_, Escaped(Message) + " (" + Escaped(BoxError.what()) + ")").c_str(), stderr);

@@ -169,6 +169,45 @@ TEST_P(StartupBox, TheHiddenMainWindowClosedOrDestroyedUnderItEndsTheProgram) {
   }
 }
 
+// Two monitors and the pointer on the one that does not hold the main
+// window's place (200x224 at 332,168, mostly on the right one): the box
+// that comes before the window is shown goes where the window will be.
+TEST_P(StartupBox, IsCentredOnTheMonitorOfTheMainWindowsPlace) {
+  struct Row {
+    const char* Name;
+    std::vector<std::string> ServerArgs;
+    harness::Process::EnvChanges Env;
+  };
+  const Row Rows[] = {
+      {"no GL driver: the window exists, hidden", {}, kNoGlDriver},
+      {"no GLX: no window yet", {"-extension", "GLX"}, {}},
+  };
+  const xtest::Rect Right{400, 0, 624, 768};
+  for (const Row& Case : Rows) {
+    SCOPED_TRACE(Case.Name);
+    xtest::XSession Session(Options(Case.ServerArgs));
+    Display* Dpy = Session.Connection();
+    // The left one takes the screen's output: else Xvfb keeps a third
+    // monitor, the whole screen, which holds more of the place than either.
+    ASSERT_NO_FATAL_FAILURE(Tool(Session, {"xrandr", "--setmonitor", "LEFT", "400/106x768/203+0+0", "screen"}));
+    ASSERT_NO_FATAL_FAILURE(Tool(Session, {"xrandr", "--setmonitor", "RIGHT", "624/165x768/203+400+0", "none"}));
+    ASSERT_NO_FATAL_FAILURE(Tool(Session, {"xdotool", "mousemove", "100", "300"}));
+    auto Program = Session.Start({QUARVEL_EXE}, Case.Env);
+    const Window Box = xtest::WaitForWindow(Dpy, ApplicationTitle(QUARVEL_EXE), kHangGuard);
+    ASSERT_NE(Box, 0u) << "no error box; stderr: " << Program->Stderr();
+    const xtest::Rect Frame = xtest::FrameGeometry(Dpy, Box);
+    EXPECT_LE(std::abs(2 * (Frame.X - Right.X) + Frame.Width - Right.Width), 1)
+        << "frame x " << Frame.X << " width " << Frame.Width;
+    EXPECT_LE(std::abs(2 * (Frame.Y - Right.Y) + Frame.Height - Right.Height), 1)
+        << "frame y " << Frame.Y << " height " << Frame.Height;
+    ASSERT_NO_FATAL_FAILURE(PressOk(Session, Box));
+    const Window Main = xtest::WaitForWindow(Dpy, "Logo Quarvel", kHangGuard);
+    ASSERT_NE(Main, 0u) << Program->Stderr();
+    xtest::SendDeleteWindow(Dpy, Main);
+    EXPECT_EQ(Program->WaitForExit(kHangGuard), 0) << "stderr: " << Program->Stderr();
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Sessions, StartupBox,
                          testing::Values(SessionCase{"openbox", "openbox"}, SessionCase{"no_wm", ""}),
                          [](const testing::TestParamInfo<SessionCase>& Info) { return std::string(Info.param.Name); });
