@@ -233,7 +233,10 @@ class TErrorBox {
     while (!Dismissed_) {
       XEvent Event;
       NextEvent(Dpy_, Event);
-      if (Event.xany.window == Window_) {
+      // Only the box asks for the keys' state (it names no window).
+      if (Event.type == KeymapNotify) {
+        TakeHeldKeys(Event.xkeymap);
+      } else if (Event.xany.window == Window_) {
         TOwnRequests Own(Dpy_);
         HandleOwn(Event);
       } else if (!IsInput(Event)) {
@@ -245,8 +248,10 @@ class TErrorBox {
   }
 
  private:
+  // The box's events, and the keys' state that follows its focus events
+  // (which names no window; no other window of ours asks for it).
   static Bool IsFor(Display*, XEvent* Event, XPointer Target) {
-    return Event->xany.window == *reinterpret_cast<Window*>(Target) ? True : False;
+    return Event->type == KeymapNotify || Event->xany.window == *reinterpret_cast<Window*>(Target) ? True : False;
   }
 
   // Events the other windows would act on as the user's input; a modal box
@@ -268,7 +273,7 @@ class TErrorBox {
 
   void CreateWindow(const std::string& Caption) {
     constexpr long Input = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
-                           ButtonMotionMask | FocusChangeMask;
+                           ButtonMotionMask | FocusChangeMask | KeymapStateMask;
     // Title and close only: no maximise, minimise or resize handles. The
     // program's identity: the box is one of its windows, not an application
     // of its own.
@@ -432,15 +437,20 @@ class TErrorBox {
     }
   }
 
-  // The keys down as the box appears or gets the keyboard: the box never
-  // saw them pressed, so they count only once let go and pressed again.
-  void RememberHeldKeys() { XQueryKeymap(Dpy_, Held_.data()); }
+  // The keys down as the box gets the keyboard, as the server tells them
+  // right after the focus event, before any later press: the box never saw
+  // them pressed, so they count only once let go and pressed again. A
+  // Space the box saw pressed stays the box's.
+  void TakeHeldKeys(const XKeymapEvent& State) {
+    std::copy(std::begin(State.key_vector), std::end(State.key_vector), Held_.begin());
+    const unsigned Space = XKeysymToKeycode(Dpy_, XK_space);
+    if (SpaceDown_ && Space != 0) Held_[Space / 8] &= static_cast<char>(~(1 << Space % 8));
+  }
   bool IsHeld(unsigned Keycode) const { return Keycode < 256 && (Held_[Keycode / 8] >> (Keycode % 8) & 1); }
 
   void HandleOwn(XEvent& Event) {
     switch (HandleTopLevelEvent(Dpy_, Window_, Placement_, Event)) {
       case TTopLevelEvent::Mapped:
-        RememberHeldKeys();
         TakeFocus();
         return;
       case TTopLevelEvent::CloseRequested:
@@ -467,7 +477,6 @@ class TErrorBox {
       case FocusOut:
         if (Event.xfocus.detail != NotifyPointer && Event.xfocus.detail != NotifyInferior) {
           const bool Focus = Event.type == FocusIn;
-          if (Focus && !HasFocus_) RememberHeldKeys();
           if (Focus != HasFocus_) {
             HasFocus_ = Focus;
             if (!Focus) SpaceDown_ = false;

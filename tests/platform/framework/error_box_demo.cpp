@@ -59,6 +59,7 @@ const char* EventName(int Type) {
     case PropertyNotify: return "PropertyNotify";
     case ClientMessage: return "ClientMessage";
     case DestroyNotify: return "DestroyNotify";
+    case KeymapNotify: return "KeymapNotify";
     default: return "Other";
   }
 }
