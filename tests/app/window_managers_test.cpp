@@ -43,6 +43,9 @@ struct ManagerCase {
   const char* Manager;  // "" for none
   // The manager decides the main window's size and place itself (tiling).
   bool Tiles;
+  // It frames the window only after it is mapped: the placement corrects
+  // then, and the context's viewport follows with a flushed clear.
+  bool FramesAfterMapping;
   // It lets a dialog be minimised, or maximised, whatever its hints say:
   // openbox ignores the Motif functions for minimise (fixed size takes its
   // maximise away); fvwm honours Motif hints only when its configuration
@@ -99,7 +102,10 @@ TEST_P(UnderWindowManager, TheWindowHasItsFrameAndItsFirstPaintCoversTheClient) 
   const ManagerCase& Case = GetParam();
   xtest::XSession Session({.WindowManager = Case.Manager, .ServerArgs = {}});
   Display* Dpy = Session.Connection();
-  auto Program = Session.Start({QUARVEL_EXE});
+  const std::string Log = RunDirectory(std::string("calls-") + CaseName({Case, 0})) + "/calls.log";
+  auto Program = Session.Start(
+      {QUARVEL_EXE},
+      {{"LD_PRELOAD", CALL_LOG_SHIM}, {"QUARVEL_CALL_LOG", Log}, {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
   const Window Client = xtest::WaitForWindow(Dpy, kCaption, kAppearTimeout);
   ASSERT_NE(Client, 0u) << Program->Stderr();
 
@@ -165,6 +171,20 @@ TEST_P(UnderWindowManager, TheWindowHasItsFrameAndItsFirstPaintCoversTheClient) 
         Dpy, Client, Reference, "window-grown-differs-" + CaseName({Case, 0}) + ".png", kAppearTimeout);
     EXPECT_TRUE(Grown.Same()) << "grown: " << Grown.Describe();
   }
+  // Settled. Every clear before the first paint (the one that makes Mesa
+  // take the size at the first make-current, and the one at the placement's
+  // correction) fills with the window's background, as the erase does, so
+  // the user never sees OpenGL's default black; the paints clear to white.
+  char Background[8];
+  std::snprintf(Background, sizeof Background, "%06x", clBtnFace);
+  int BackgroundClears = 0;
+  for (const std::string& Line : ReadLines(Log)) {
+    if (!Line.starts_with("glClear ")) continue;
+    const std::string Colour = Line.substr(8);
+    EXPECT_TRUE(Colour == Background || Colour == "ffffff") << Line;
+    BackgroundClears += Colour == Background;
+  }
+  EXPECT_GE(BackgroundClears, Case.FramesAfterMapping ? 2 : 1) << "the flushed clears were not logged";
   SaveScreen(Dpy, std::string("window-") + CaseName({Case, 0}));
 
   ASSERT_TRUE(xtest::CloseViaWindowManager(Session, Client));
@@ -513,13 +533,15 @@ TEST(PlacementUnderLateFraming, AFrameStillAtTheOriginIsNotTakenForThePlace) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Managers, UnderWindowManager,
-                         testing::Values(ManagerCase{"", false, false, false},
-                                         ManagerCase{"openbox", false, true, false},
-                                         ManagerCase{"fluxbox", false, false, false},
-                                         ManagerCase{"fvwm", false, true, true},
-                                         ManagerCase{"twm", false, false, false},
-                                         ManagerCase{"xfwm4", false, false, false},
-                                         ManagerCase{"i3", true, false, false}),
+                         // Manager, tiles, frames after mapping, minimises and
+                         // maximises dialogs.
+                         testing::Values(ManagerCase{"", false, false, false, false},
+                                         ManagerCase{"openbox", false, false, true, false},
+                                         ManagerCase{"fluxbox", false, true, false, false},
+                                         ManagerCase{"fvwm", false, true, true, true},
+                                         ManagerCase{"twm", false, true, false, false},
+                                         ManagerCase{"xfwm4", false, false, false, false},
+                                         ManagerCase{"i3", true, false, false, false}),
                          CaseName);
 
 }  // namespace

@@ -78,8 +78,11 @@ INSTANTIATE_TEST_SUITE_P(
         TitleCase{"ASCII", "Logo Quarvel", true, "Logo Quarvel", "Logo Quarvel"},
         TitleCase{"e acute and a question mark", "\xC3\xA9?", true, "\xE9?", "\xC3\xA9?"},
         TitleCase{"past Latin-1", "\xE2\x82\xAC 5", false, "\xE2\x82\xAC 5", "\xE2\x82\xAC 5"},
-        TitleCase{"a cut-off sequence, replaced once", "a\xE2\x82", false, "a\xEF\xBF\xBD",
-                  "a\xEF\xBF\xBD"}));
+        // What a file name can bring: shown escaped, as on stderr.
+        TitleCase{"a cut-off sequence", "a\xE2\x82", true, R"(a\xE2\x82)", R"(a\xE2\x82)"},
+        TitleCase{"a newline and an escape", "Q\n\x1B[2J", true, R"(Q\n\x1B[2J)", R"(Q\n\x1B[2J)"},
+        TitleCase{"C1 CSI, encoded and raw", "\xC3\xA9\xC2\x9B\x9B", true, "\xE9\\xC2\\x9B\\x9B",
+                  "\xC3\xA9\\xC2\\x9B\\x9B"}));
 
 TEST_F(Properties, ReadingAWindowThatIsGoneGivesNothingAndLeavesNoError) {
   XDestroyWindow(Dpy, W);
