@@ -179,7 +179,6 @@ TBoxFit FitFor(Display* Dpy, int Screen, Window Owner, const TRootRect& OwnerPla
   return Fit;
 }
 
-
 // ---------------------------------------------------------------------------
 
 class TErrorBox {

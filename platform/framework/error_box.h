@@ -1,7 +1,8 @@
 // The default error report's box on X11: a modal dialog with the stop icon,
 // the message and one OK button, run by its own event loop until the user
 // dismisses it (Return, Space, Escape, a click on OK, or the window
-// manager's close).
+// manager's close). A key already down when the box gets the keyboard
+// counts only once let go and pressed again.
 //
 // Needs from the caller: the application's Display (display.h), opened
 // before by OpenApplicationDisplay, the final text of the message (the
