@@ -1,6 +1,6 @@
 // The error box's keys and pointer on a real X server: every way a user
-// closes it, each on a fresh box, and a held Space that acts once, when it
-// is let go.
+// closes it, each on a fresh box, a held Space that acts once, when it is
+// let go, and a key held since before the box that does nothing.
 #include "error_box_x_fixture.h"
 
 
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "harness/wait.h"
+#include "harness/x_capture.h"
 #include "harness/x_close.h"
 #include "harness/x_session.h"
 #include "harness/x_windows.h"
@@ -125,6 +126,73 @@ TEST_P(ErrorBox, AHeldSpaceActsOnceWhenLetGo) {
   EXPECT_TRUE(Contains(Run.Demo->Stdout(), "dispatched" + Marked))
       << "the box closed while Space was held\n" << Run.Demo->Stdout();
   Run.Finish();
+}
+
+// A key held down since before the box appeared (the Return that started
+// the program, held a moment too long) repeats into the box: it does
+// nothing, nor does its release, until it is let go and pressed afresh.
+TEST_P(ErrorBox, AKeyHeldFromBeforeDoesNothingUntilPressedAgain) {
+  XSession& Session = Shared();
+  struct Row {
+    const char* Key;
+    bool ActsWhenLetGo;  // a push button's Space
+  };
+  for (const Row& Case : {Row{"Return", false}, Row{"Escape", false}, Row{"space", true}}) {
+    SCOPED_TRACE(Case.Key);
+    // Let go whatever happens, so that the session's next box starts clean.
+    struct Release {
+      const XSession& Session;
+      const char* Key;
+      ~Release() { Session.Start({"xdotool", "keyup", Key})->WaitForExit(Patience); }
+    } Guard{Session, Case.Key};
+    ASSERT_NO_FATAL_FAILURE(Tool(Session, {"xdotool", "keydown", Case.Key}));
+    BoxRun Run(Session, "Held from before", PaintError);
+    ASSERT_NO_FATAL_FAILURE(Run.Open());
+    // The box's key events, as a connection of our own hears them: the
+    // held key's repeats do reach the box.
+    Display* Ear = XOpenDisplay(Session.DisplayName().c_str());
+    ASSERT_NE(Ear, nullptr);
+    XSelectInput(Ear, Run.Box, KeyPressMask);
+    XSync(Ear, False);
+    const KeyCode Code = XKeysymToKeycode(Ear, XStringToKeysym(Case.Key));
+    ASSERT_NO_FATAL_FAILURE(Run.WaitForFocus());
+    int Repeats = 0;
+    xtest::WaitUntil(
+        [&] {
+          while (XPending(Ear) > 0) {
+            XEvent Event;
+            XNextEvent(Ear, &Event);
+            Repeats += Event.type == KeyPress && Event.xkey.keycode == Code;
+          }
+          return Repeats >= 3 || !xtest::IsShown(Run.Dpy(), Run.Box);
+        },
+        Patience);
+    XCloseDisplay(Ear);
+    ASSERT_TRUE(xtest::IsShown(Run.Dpy(), Run.Box)) << "the held key closed the box";
+    EXPECT_GE(Repeats, 3) << "the held key did not repeat into the box";
+    ASSERT_NO_FATAL_FAILURE(Tool(Session, {"xdotool", "keyup", Case.Key}));
+    if (Case.ActsWhenLetGo) {
+      // Pressed afresh, the button shows pressed: the box outlived the
+      // release of the press it never got, and takes the new one.
+      ASSERT_NO_FATAL_FAILURE(Tool(Session, {"xdotool", "keydown", Case.Key}));
+      const xtest::Rect Button{Run.Layout.ButtonX - Run.Layout.ButtonWidth / 2,
+                               Run.Layout.ButtonY - Run.Layout.ButtonHeight / 2, Run.Layout.ButtonWidth,
+                               Run.Layout.ButtonHeight};
+      xtest::Image Picture;
+      xtest::WaitUntil(
+          [&] {
+            if (!xtest::IsShown(Run.Dpy(), Run.Box)) return true;
+            Picture = xtest::Capture(Run.Dpy(), Run.Box);
+            return Picture.Count(0xCCE4F7, Button) > Button.Width * Button.Height / 2;
+          },
+          Patience);
+      ASSERT_TRUE(xtest::IsShown(Run.Dpy(), Run.Box)) << "the release of the held key closed the box";
+      ASSERT_NO_FATAL_FAILURE(Tool(Session, {"xdotool", "keyup", Case.Key}));
+    } else {
+      ASSERT_NO_FATAL_FAILURE(Tool(Session, {"xdotool", "key", Case.Key}));
+    }
+    Run.Finish();
+  }
 }
 
 }  // namespace

@@ -254,6 +254,68 @@ TEST_P(ErrorBox, IsCentredOnOneMonitorOfTwo) {
   }
 }
 
+// However high the desktop's resolution, the box fits the monitor it is
+// centred on, frame included: drawn smaller than Xft.dpi asks where it must,
+// never below the 96 dpi drawing, the message whole (not cut to "...") and
+// OK inside the box and on the screen.
+TEST_P(ErrorBox, FitsItsMonitorAtAnyResolution) {
+  XSession Session(Options());
+  const xtest::Rect Wide{0, 0, 640, 768}, Small{640, 0, 384, 288};
+  ASSERT_NO_FATAL_FAILURE(Tool(Session, {"xrandr", "--setmonitor", "WIDE", "640/169x768/203+0+0", "none"}));
+  ASSERT_NO_FATAL_FAILURE(Tool(Session, {"xrandr", "--setmonitor", "SMALL", "384/102x288/76+640+0", "none"}));
+  struct Row {
+    int Dpi;
+    const char* MonitorName;
+    xtest::Rect Monitor;
+    bool Grows;  // room enough for more than the 96 dpi box
+  };
+  const Row Rows[] = {{96, "small", Small, false},  {192, "small", Small, false}, {480, "small", Small, false},
+                      {960, "small", Small, false}, {480, "wide", Wide, true},     {960, "wide", Wide, true}};
+  for (const Row& Case : Rows) {
+    SCOPED_TRACE(std::to_string(Case.Dpi) + " dpi on the " + Case.MonitorName + " monitor");
+    const std::filesystem::path File =
+        std::filesystem::temp_directory_path() / ("errorbox-fit-" + std::to_string(getpid()));
+    std::ofstream(File) << "Xft.dpi: " << Case.Dpi << "\n";
+    ASSERT_NO_FATAL_FAILURE(Tool(Session, {"xrdb", "-load", File.string()}));
+    std::filesystem::remove(File);
+    // No owner: the box goes on the pointer's monitor.
+    ASSERT_NO_FATAL_FAILURE(Tool(Session, {"xdotool", "mousemove", std::to_string(Case.Monitor.X + 10),
+                                           std::to_string(Case.Monitor.Y + 10)}));
+
+    BoxRun Run(Session, "Fit", PaintError);
+    ASSERT_NO_FATAL_FAILURE(Run.Open());
+    ASSERT_NO_FATAL_FAILURE(Run.WaitForFocus());
+    const DemoLayout& L = Run.Layout;
+    const xtest::Rect Client = xtest::RootGeometry(Run.Dpy(), Run.Box);
+    const xtest::Rect Frame = xtest::FrameGeometry(Run.Dpy(), Run.Box);
+    EXPECT_EQ(Client.Width, L.Width);
+    EXPECT_EQ(Client.Height, L.Height);
+    EXPECT_GE(Frame.X, Case.Monitor.X) << ::testing::PrintToString(Frame);
+    EXPECT_GE(Frame.Y, Case.Monitor.Y) << ::testing::PrintToString(Frame);
+    EXPECT_LE(Frame.X + Frame.Width, Case.Monitor.X + Case.Monitor.Width) << ::testing::PrintToString(Frame);
+    EXPECT_LE(Frame.Y + Frame.Height, Case.Monitor.Y + Case.Monitor.Height) << ::testing::PrintToString(Frame);
+    // Wrapped at blanks only, so its words are the message's.
+    std::string Shown;
+    for (const std::string& Line : L.Text) Shown += (Shown.empty() ? "" : " ") + Line;
+    EXPECT_EQ(Shown, "Error in Paint invalid value.") << "the message is cut";
+    EXPECT_GE(L.IconSize, 32) << "smaller than at 96 dpi";
+    if (Case.Grows) {
+      EXPECT_GT(L.IconSize, 32) << "no larger than at 96 dpi";
+    }
+    const xtest::Rect Ok = ButtonOf(L);
+    EXPECT_GE(Ok.X, 0);
+    EXPECT_GE(Ok.Y, 0);
+    EXPECT_LE(Ok.X + Ok.Width, L.Width);
+    EXPECT_LE(Ok.Y + Ok.Height, L.Height);
+    EXPECT_LE(Client.Y + Ok.Y + Ok.Height, kScreen.Height) << "OK is off the screen";
+    EXPECT_LE(Client.X + Ok.X + Ok.Width, kScreen.Width) << "OK is off the screen";
+    // And it works there: a click on it closes the box.
+    ASSERT_NO_FATAL_FAILURE(Tool(Session, {"xdotool", "mousemove", std::to_string(Client.X + L.ButtonX),
+                                           std::to_string(Client.Y + L.ButtonY), "click", "1"}));
+    Run.Finish();
+  }
+}
+
 // --- On every visual class of an 8-bit screen -------------------------------
 
 struct VisualCase {

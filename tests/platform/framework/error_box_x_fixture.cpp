@@ -61,6 +61,8 @@ void BoxRun::Open(bool WithOwner) {
     ASSERT_EQ(Word, "owner");
     Owner = std::stoul(Id, nullptr, 16);
   }
+  for (std::string Line; std::getline(Out, Line);)
+    if (Line.starts_with("text ")) Layout.Text.push_back(Line.substr(5));
   Box = xtest::WaitForWindow(Dpy(), Caption_, Patience);
   ASSERT_NE(Box, 0u) << "no window captioned " << Caption_ << "\n" << Demo->Stderr();
 }

@@ -50,6 +50,7 @@ struct DemoLayout {
   int IconX = 0, IconY = 0, IconSize = 0;
   int TextX = 0, TextY = 0, TextWidth = 0, TextHeight = 0;
   int Lines = 0;
+  std::vector<std::string> Text;  // the lines as shown
 };
 
 std::string Hex(Window W);
