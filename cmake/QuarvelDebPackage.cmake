@@ -28,4 +28,7 @@ shows along their lower edges.
 The package also holds quarvel-snapshot, which writes the same picture
 without a display, as a PNG image or as an SVG or PDF drawing.")
 
+# The ar members' modes, which CPack takes from the umask.
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/QuarvelDebMemberModes.cmake)
+
 include(CPack)

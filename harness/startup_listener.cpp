@@ -81,6 +81,12 @@ void StartupListener::Take() {
   }
 }
 
+std::vector<StartupMessage> StartupListener::AllSent() {
+  XSync(Dpy_, False);
+  Take();
+  return Heard_;
+}
+
 std::vector<StartupMessage> StartupListener::Wait(std::size_t Count, std::chrono::milliseconds Timeout) {
   const auto Deadline = std::chrono::steady_clock::now() + Timeout;
   for (;;) {

@@ -43,6 +43,10 @@ class StartupListener {
   // Every whole message heard so far, waiting up to Timeout for at least
   // Count of them.
   std::vector<StartupMessage> Wait(std::size_t Count, std::chrono::milliseconds Timeout);
+  // Every whole message the server had taken when this is called, after a
+  // round trip: what a program sent before it ended (its connection closed
+  // with a round trip of its own, as XCloseDisplay makes) is all in.
+  std::vector<StartupMessage> AllSent();
   // Pieces that did not belong to a message (a _NET_STARTUP_INFO with no
   // _NET_STARTUP_INFO_BEGIN before it from the same window).
   int Stray() const { return Stray_; }

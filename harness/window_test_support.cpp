@@ -5,12 +5,12 @@
 
 #include "harness/process.h"
 #include "harness/scratch.h"
+#include "harness/x_root_messages.h"
 #include "offscreen/png_reader.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 namespace window_test {
 
@@ -29,26 +29,16 @@ int CountLines(const std::vector<std::string>& Lines, const std::string& Line) {
   return static_cast<int>(std::count(Lines.begin(), Lines.end(), Line));
 }
 
-std::vector<std::string> WaitForQuiet(const std::string& Path, std::chrono::milliseconds Quiet,
-                                      std::chrono::milliseconds Timeout) {
-  using Clock = std::chrono::steady_clock;
-  std::string Last;
-  auto Since = Clock::now();
-  xtest::WaitUntil(
-      [&] {
-        std::ifstream In(Path);
-        if (!In) {
-          Since = Clock::now();
-          return false;
-        }
-        const std::string Now((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
-        if (Now != Last) {
-          Last = Now;
-          Since = Clock::now();
-        }
-        return Clock::now() - Since >= Quiet;
-      },
-      Timeout);
+bool CaughtUp(const xtest::XSession& Session, Window Client) {
+  xtest::RootListener Root(Session);
+  const bool Answered = Root.Ping(Client, kExitTimeout);
+  EXPECT_TRUE(Answered) << "the program did not answer a ping to 0x" << std::hex << Client;
+  return Answered;
+}
+
+std::vector<std::string> LinesOnceCaughtUp(const xtest::XSession& Session, Window Client,
+                                           const std::string& Path) {
+  CaughtUp(Session, Client);
   return ReadLines(Path);
 }
 
@@ -61,12 +51,20 @@ xtest::Rect OuterFrame(Display* Dpy, Window Client) {
           Inner.Height + static_cast<int>(Extents[2] + Extents[3])};
 }
 
-void ExpectOuterFrame(Display* Dpy, Window Client, const xtest::Rect& Wanted, const char* What) {
-  xtest::WaitUntil([&] { return OuterFrame(Dpy, Client) == Wanted; }, 5s);
-  std::this_thread::sleep_for(300ms);
-  const xtest::Rect Seen = OuterFrame(Dpy, Client);
-  EXPECT_EQ(Seen, Wanted) << What << ": outer frame at " << Seen.X << "," << Seen.Y << " " << Seen.Width
-                          << "x" << Seen.Height;
+void ExpectSettles(const xtest::XSession& Session, Window Client, const xtest::Rect& Wanted,
+                   const std::function<xtest::Rect(Display*, Window)>& Measure, const char* What) {
+  Display* Dpy = Session.Connection();
+  xtest::WaitUntil([&] { return Measure(Dpy, Client) == Wanted; }, kAppearTimeout);
+  EXPECT_TRUE(CaughtUp(Session, Client));
+  XSync(Dpy, False);
+  const xtest::Rect Seen = Measure(Dpy, Client);
+  EXPECT_EQ(Seen, Wanted) << What << ": at " << Seen.X << "," << Seen.Y << " " << Seen.Width << "x"
+                          << Seen.Height;
+}
+
+void ExpectOuterFrame(const xtest::XSession& Session, Window Client, const xtest::Rect& Wanted,
+                      const char* What) {
+  ExpectSettles(Session, Client, Wanted, OuterFrame, What);
 }
 
 xtest::Image WaitForPicture(Display* Dpy, Window Client, std::uint32_t Background) {

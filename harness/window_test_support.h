@@ -7,10 +7,12 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "harness/x_capture.h"
+#include "harness/x_session.h"
 #include "harness/x_windows.h"
 #include "offscreen/image.h"
 
@@ -25,14 +27,20 @@ inline constexpr xtest::Rect kOuterFrame{332, 168, 200, 224};
 // manager says it drew, or, from a manager that says nothing (twm), the
 // window it framed the client in; the client itself without a manager.
 xtest::Rect OuterFrame(Display* Dpy, Window Client);
-// Waits until the window's outer frame is Wanted (the placement corrects
-// after mapping), then makes sure it stays there; a test failure naming
-// What otherwise.
-void ExpectOuterFrame(Display* Dpy, Window Client, const xtest::Rect& Wanted, const char* What);
+// Waits until Measure gives Wanted for the window (the placement corrects
+// after mapping), then makes sure it stays there: once the program has
+// handled every event that reached it by then (CaughtUp), and the requests
+// it made for them have reached the server, it is still there; a test
+// failure naming What otherwise.
+void ExpectSettles(const xtest::XSession& Session, Window Client, const xtest::Rect& Wanted,
+                   const std::function<xtest::Rect(Display*, Window)>& Measure, const char* What);
+// The same for the outer frame (OuterFrame).
+void ExpectOuterFrame(const xtest::XSession& Session, Window Client, const xtest::Rect& Wanted,
+                      const char* What);
 
 // Hang guards: how long a window may take to appear, a program to end.
 inline constexpr auto kAppearTimeout = 20s;
-inline constexpr auto kExitTimeout = 2s;   // after the close request
+inline constexpr auto kExitTimeout = 20s;  // after the close request
 inline constexpr auto kBoxTimeout = 20s;
 
 // A fresh, empty directory for one test's logs and pictures, kept after the
@@ -42,11 +50,14 @@ std::string RunDirectory(const std::string& Name);
 std::vector<std::string> ReadLines(const std::string& Path);
 int CountLines(const std::vector<std::string>& Lines, const std::string& Line);
 
-// Waits until the file has not changed for Quiet (and at least until it
-// exists); returns its lines then. Gives up after Timeout.
-std::vector<std::string> WaitForQuiet(const std::string& Path,
-                                      std::chrono::milliseconds Quiet = 400ms,
-                                      std::chrono::milliseconds Timeout = 20s);
+// Whether the program whose window Client is on the session's display has
+// handled every event the server had queued for it when this is called (a
+// _NET_WM_PING round trip through its event loop: the platform's windows
+// answer it). Gives up after kExitTimeout, failing the test.
+bool CaughtUp(const xtest::XSession& Session, Window Client);
+// The log's lines once the program has caught up so (CaughtUp).
+std::vector<std::string> LinesOnceCaughtUp(const xtest::XSession& Session, Window Client,
+                                           const std::string& Path);
 
 // The program's client area once its first paint has landed: no
 // background (Background) left and some black drawn. Gives up after

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 
 namespace xtest {
@@ -88,44 +89,61 @@ bool RedirectHeld(Display* Dpy) {
 
 // Whether the manager takes windows on: a throwaway window reaches WM_STATE
 // Normal and is viewable. A manager still starting can drop a MapRequest
-// (openbox and xfwm4 do), so each attempt uses a fresh window.
+// (openbox and xfwm4 do): while the window is still the root's child, which
+// no manager that took it leaves it (they reparent it, or at least set
+// WM_STATE), it is mapped again, which asks anew. A manager that has taken
+// it is given all the time it needs; the window is never thrown away under
+// it.
 bool ManagesAWindow(Display* Dpy, Milliseconds Timeout) {
   const auto Deadline = Clock::now() + Timeout;
   const Atom WmState = XInternAtom(Dpy, "WM_STATE", False);
-  while (Clock::now() < Deadline) {
-    XSetWindowAttributes Attributes{};
-    Attributes.background_pixel = WhitePixel(Dpy, DefaultScreen(Dpy));
-    const Window W = XCreateWindow(Dpy, DefaultRootWindow(Dpy), 0, 0, 40, 30, 0, CopyFromParent,
-                                   InputOutput, CopyFromParent, CWBackPixel, &Attributes);
-    // A position of its own: twm would otherwise wait for a click to place it.
-    XSizeHints Hints{};
-    Hints.flags = USPosition | PPosition | PSize;
-    Hints.width = 40;
-    Hints.height = 30;
-    XSetWMNormalHints(Dpy, W, &Hints);
-    XStoreName(Dpy, W, "x session readiness");
+  const Window Root = DefaultRootWindow(Dpy);
+  XSetWindowAttributes Attributes{};
+  Attributes.background_pixel = WhitePixel(Dpy, DefaultScreen(Dpy));
+  const Window W = XCreateWindow(Dpy, Root, 0, 0, 40, 30, 0, CopyFromParent, InputOutput, CopyFromParent,
+                                 CWBackPixel, &Attributes);
+  // A position of its own: twm would otherwise wait for a click to place it.
+  XSizeHints Hints{};
+  Hints.flags = USPosition | PPosition | PSize;
+  Hints.width = 40;
+  Hints.height = 30;
+  XSetWMNormalHints(Dpy, W, &Hints);
+  XStoreName(Dpy, W, "x session readiness");
+  const auto State = [&]() -> std::optional<long> {
+    IgnoreXErrors Guard(Dpy);
+    Atom Type = None;
+    int Format = 0;
+    unsigned long Count = 0, After = 0;
+    unsigned char* Data = nullptr;
+    std::optional<long> Result;
+    if (XGetWindowProperty(Dpy, W, WmState, 0, 2, False, WmState, &Type, &Format, &Count, &After, &Data) ==
+            Success &&
+        Data != nullptr && Count >= 1)
+      Result = reinterpret_cast<long*>(Data)[0];
+    if (Data) XFree(Data);
+    return Result;
+  };
+  const auto Untouched = [&] {
+    Window Parent = 0, Top = 0;
+    Window* Children = nullptr;
+    unsigned Count = 0;
+    if (XQueryTree(Dpy, W, &Top, &Parent, &Children, &Count) && Children) XFree(Children);
+    return Parent == Root && !State() && !IsShown(Dpy, W);
+  };
+  bool Managed = false;
+  // Asked again after a growing pause: a loaded machine is not hurried.
+  for (Milliseconds Pause(250); !Managed && Clock::now() < Deadline; Pause *= 2) {
     XMapWindow(Dpy, W);
     XFlush(Dpy);
-    const bool Managed = WaitUntil(
-        [&] {
-          IgnoreXErrors Guard(Dpy);
-          Atom Type = None;
-          int Format = 0;
-          unsigned long Count = 0, After = 0;
-          unsigned char* Data = nullptr;
-          bool Normal = XGetWindowProperty(Dpy, W, WmState, 0, 2, False, WmState, &Type, &Format,
-                                           &Count, &After, &Data) == Success &&
-                        Data != nullptr && Count >= 1 &&
-                        reinterpret_cast<long*>(Data)[0] == NormalState;
-          if (Data) XFree(Data);
-          return Normal && IsShown(Dpy, W);
-        },
-        std::min(Milliseconds(250), std::chrono::duration_cast<Milliseconds>(Deadline - Clock::now())));
-    XDestroyWindow(Dpy, W);
-    XSync(Dpy, False);
-    if (Managed) return true;
+    const auto Until = std::min(Deadline, Clock::now() + Pause);
+    Managed = WaitUntil(
+        [&] { return (State() == NormalState && IsShown(Dpy, W)) || (Clock::now() >= Until && Untouched()); },
+        std::chrono::duration_cast<Milliseconds>(Deadline - Clock::now()));
+    Managed = State() == NormalState && IsShown(Dpy, W);
   }
-  return false;
+  XDestroyWindow(Dpy, W);
+  XSync(Dpy, False);
+  return Managed;
 }
 
 }  // namespace

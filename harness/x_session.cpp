@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <sstream>
 #include <stdexcept>
 
@@ -120,6 +121,17 @@ std::unique_ptr<harness::Process> XSession::StartWith(const std::vector<std::str
   }
   if (!XAuthority_.empty()) Settings.Env.insert(Settings.Env.begin() + 1, {"XAUTHORITY", XAuthority_});
   return std::make_unique<harness::Process>(Argv, Settings);
+}
+
+Display* XSession::OpenConnection() const {
+  if (XAuthority_.empty()) return XOpenDisplay(DisplayName_.c_str());
+  const char* Own = std::getenv("XAUTHORITY");
+  const std::string Saved = Own ? Own : "";
+  setenv("XAUTHORITY", XAuthority_.c_str(), 1);
+  Display* Dpy = XOpenDisplay(DisplayName_.c_str());
+  if (Own) setenv("XAUTHORITY", Saved.c_str(), 1);
+  else unsetenv("XAUTHORITY");
+  return Dpy;
 }
 
 void XSession::EndServer() {

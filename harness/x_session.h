@@ -75,6 +75,9 @@ class XSession {
   const std::string& XAuthority() const { return XAuthority_; }
   // The session's own connection, for looking at windows.
   Display* Connection() const { return Dpy_; }
+  // Another connection to the session's display, with the cookie it wants;
+  // the caller closes it. nullptr when it cannot be opened.
+  Display* OpenConnection() const;
   bool HasWindowManager() const { return WindowManager_ != nullptr; }
   // The window manager's name as SessionOptions gave it; "" without one.
   const std::string& WindowManagerName() const { return WindowManagerName_; }

@@ -72,7 +72,9 @@ void TApplication::AddForm(TForm* Form) {
 void TApplication::Run() {
   if (MainForm_ == nullptr) return;
   Display* Dpy = ApplicationDisplay();
-  Guarded([this] { MainForm_->Show(); });
+  // A close that came while OnCreate's box was open ends the program before
+  // the window is ever shown.
+  if (!Terminated_) Guarded([this] { MainForm_->Show(); });
   while (Dpy != nullptr && !Terminated_) {
     XEvent Event;
     NextEvent(Dpy, Event);
@@ -96,9 +98,17 @@ void TApplication::Terminate() {
 }
 
 bool TApplication::CloseEndsProgram(TForm& Form) {
-  if (&Form != MainForm_) return false;
+  // A box raised by the main form's OnCreate lets its window's close (or
+  // destruction) through, and that must end the program as it would once
+  // the window is shown.
+  if (&Form != MainOrFirstForm()) return false;
   Terminate();
   return true;
+}
+
+TForm* TApplication::MainOrFirstForm() const {
+  if (MainForm_ != nullptr) return MainForm_;
+  return Forms_.empty() ? nullptr : Forms_.front();
 }
 
 TForm* TApplication::FormOfWindow(unsigned long Window) const {
@@ -151,10 +161,13 @@ void TApplication::HandleException(const std::exception& Error) {
   const Window Owner = MainForm_ != nullptr && MainForm_->HandleAllocated() && MainForm_->Handle()->Id != 0
                            ? MainForm_->Handle()->Id
                            : ApplicationLeader();
+  // Before the main window is shown, the box goes where the window will.
+  TRootRect MainPlace;
+  if (const TForm* Main = MainOrFirstForm()) MainPlace = {Main->Left, Main->Top, Main->Width, Main->Height};
   ++ModalLevel_;
   OpenBoxes_.push_back(Message);
   try {
-    ShowErrorBox(Dpy, Owner, Title_, Message, [this](XEvent& Event) { DispatchEvent(Event); });
+    ShowErrorBox(Dpy, Owner, Title_, Message, [this](XEvent& Event) { DispatchEvent(Event); }, MainPlace);
   } catch (const std::exception& BoxError) {
     // The report must not become a second failure; stderr is all that is left.
     std::fputs(MessageLine(Title_, Escaped(Message) + " (" + Escaped(BoxError.what()) + ")").c_str(), stderr);

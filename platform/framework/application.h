@@ -52,7 +52,7 @@ class TApplication : public TFormOwner {
   // and honoured once the box is dismissed.
   void Terminate();
 
-  // Closing the main form ends the program.
+  // Closing the main form ends the program, also while its OnCreate runs.
   bool CloseEndsProgram(TForm& Form) override;
 
  private:
@@ -61,6 +61,8 @@ class TApplication : public TFormOwner {
   // then releases every canvas's device context.
   void DispatchEvent(_XEvent& Event);
   TForm* FormOfWindow(unsigned long Window) const;
+  // The main form, or while the first form's OnCreate runs, that form.
+  TForm* MainOrFirstForm() const;
   // The framework's guard round each handler: whatever escapes Action is
   // shown by HandleException and the program goes on.
   void Guarded(const std::function<void()>& Action);

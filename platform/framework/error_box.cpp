@@ -10,10 +10,12 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -93,45 +95,109 @@ class TColours {
   std::vector<unsigned long> Allocated_;
 };
 
-// The metrics for this screen at the desktop's scale: long lines wrap well
-// inside it, and the box never grows past its height.
-TErrorBoxMetrics MetricsFor(Display* Dpy, int Screen, double Scale) {
+int Scaled(int Pixels, double Scale) { return std::max(1, static_cast<int>(std::lround(Pixels * Scale))); }
+
+// Where the box goes and how large it is drawn: the monitor it is centred
+// on, the room a manager's frame takes round it there, and the scale of the
+// 96 dpi drawing.
+struct TBoxFit {
+  TRootRect Monitor;
+  TFrameExtents Frame;  // at scale 1; grown with the scale where guessed
+  bool FrameKnown = false;
+  double Scale = 1;
+
+  int FrameWidth(double S) const { return Grown(Frame.Left + Frame.Right, S); }
+  int FrameHeight(double S) const { return Grown(Frame.Top + Frame.Bottom, S); }
+  int Grown(int Pixels, double S) const { return FrameKnown ? Pixels : static_cast<int>(std::lround(Pixels * S)); }
+};
+
+// A manager's title bar and borders round a dialog, as most draw them at
+// 96 dpi, for when no window of ours has been framed yet.
+constexpr TFrameExtents FrameGuess{6, 6, 32, 6};
+
+bool IsOnScreen(Display* Dpy, Window W) {
+  if (W == None) return false;
+  TXErrorScope Errors(Dpy);
+  XWindowAttributes Attributes{};
+  const bool Viewable = XGetWindowAttributes(Dpy, W, &Attributes) && Attributes.map_state == IsViewable;
+  Errors.Take();  // a window gone is not on screen: that is the answer
+  return Viewable;
+}
+
+// The metrics at Scale for this monitor: long lines wrap well inside it,
+// and the box, frame included, never grows past its height (unless
+// Unlimited, which lets a fit be tried).
+TErrorBoxMetrics MetricsFor(const TBoxFit& Fit, double Scale, bool Unlimited = false) {
   TErrorBoxMetrics Metrics = ScaledErrorBoxMetrics(Scale);
-  const int ScreenWidth = DisplayWidth(Dpy, Screen);
-  const int ScreenHeight = DisplayHeight(Dpy, Screen);
   const int Around = 2 * Metrics.Margin + Metrics.IconSize + Metrics.IconTextGap;
-  Metrics.MaxTextWidth = std::clamp(ScreenWidth * 5 / 8 - Around, 100, Metrics.MaxTextWidth);
-  // Room for a title bar and frame.
-  Metrics.MaxBoxHeight = std::max(ScreenHeight - static_cast<int>(48 * Scale), 120);
+  const int Room = Fit.Monitor.Width - Fit.FrameWidth(Scale);
+  Metrics.MaxTextWidth = std::clamp(Room * 5 / 8 - Around, 100, Metrics.MaxTextWidth);
+  if (!Unlimited) Metrics.MaxBoxHeight = std::max(Fit.Monitor.Height - Fit.FrameHeight(Scale), 120);
   return Metrics;
 }
 
-TErrorBoxLayout LayoutWith(const TBoxFont& Font, Display* Dpy, int Screen, double Scale,
-                           const std::string& Message) {
+TErrorBoxLayout LayoutWith(const TBoxFont& Font, const TBoxFit& Fit, const std::string& Message,
+                           bool Unlimited = false) {
   return LayOutErrorBox(
       Message, [&](std::string_view Text) { return Font.Measure(Text); }, Font.LineHeight(),
-      MetricsFor(Dpy, Screen, Scale));
+      MetricsFor(Fit, Fit.Scale, Unlimited));
 }
 
-int Scaled(int Pixels, double Scale) { return std::max(1, static_cast<int>(std::lround(Pixels * Scale))); }
+// The box goes on its owner's monitor while the owner is on screen, else on
+// the one that holds the place the owner is to have, else on the pointer's.
+// The scale is the desktop's, or the largest quarter step below it at which
+// the whole message, wrapped, fits that monitor with a frame round it; never
+// below 1 (or the desktop's own below that), where a message too long for
+// the monitor ends in "..." instead.
+TBoxFit FitFor(Display* Dpy, int Screen, Window Owner, const TRootRect& OwnerPlace, const std::string& Message) {
+  TBoxFit Fit;
+  const bool Placed = OwnerPlace.Width > 0 && OwnerPlace.Height > 0;
+  const bool OwnerShown = IsOnScreen(Dpy, Owner);
+  Fit.Monitor = Placed && !OwnerShown ? MonitorFor(Dpy, OwnerPlace) : MonitorOfWindow(Dpy, Owner);
+  if (WindowManagerRuns(Dpy)) {
+    // The manager's frame round our own window is the best guess of its
+    // frame round the box.
+    const auto Known = OwnerShown ? FrameExtentsOf(Dpy, Owner) : std::nullopt;
+    Fit.FrameKnown = Known.has_value();
+    Fit.Frame = Known ? *Known : FrameGuess;
+  }
+  const double Desktop = ScaleForDpi(ScreenDpi(Dpy));
+  const double Lowest = std::min(1.0, Desktop);
+  // No box is smaller than its fixed parts: start where those fit at least.
+  const TErrorBoxMetrics One = ScaledErrorBoxMetrics(1);
+  const double Widest = static_cast<double>(Fit.Monitor.Width) / (One.MinBoxWidth + Fit.FrameWidth(1));
+  const double Tallest = static_cast<double>(Fit.Monitor.Height) /
+                         (2 * One.Margin + One.IconSize + One.ButtonHeight + One.BottomMargin + Fit.FrameHeight(1));
+  Fit.Scale = std::max(Lowest, std::min(Desktop, std::floor(std::min(Widest, Tallest) * 4) / 4));
+  for (; Fit.Scale > Lowest; Fit.Scale -= 0.25) {
+    const TBoxFont Font(Dpy, Screen, Scaled(FontPixels, Fit.Scale));
+    const TErrorBoxLayout Whole = LayoutWith(Font, Fit, Message, /*Unlimited=*/true);
+    if (Whole.Width + Fit.FrameWidth(Fit.Scale) <= Fit.Monitor.Width &&
+        Whole.Height + Fit.FrameHeight(Fit.Scale) <= Fit.Monitor.Height)
+      break;
+  }
+  return Fit;
+}
 
 // ---------------------------------------------------------------------------
 
 class TErrorBox {
  public:
-  TErrorBox(Display* Dpy, Window Owner, const std::string& Caption, const std::string& Message)
+  TErrorBox(Display* Dpy, Window Owner, const TRootRect& OwnerPlace, const std::string& Caption,
+            const std::string& Message)
       : Dpy_(Dpy),
         Screen_(DefaultScreen(Dpy)),
         Vis_(DefaultVisual(Dpy, Screen_)),
         Cmap_(DefaultColormap(Dpy, Screen_)),
         Depth_(DefaultDepth(Dpy, Screen_)),
         Owner_(Owner),
-        Scale_(ScaleForDpi(ScreenDpi(Dpy))),
+        Fit_(FitFor(Dpy, Screen_, Owner, OwnerPlace, Message)),
+        Scale_(Fit_.Scale),
         Colours_(Dpy, Vis_, Cmap_),
         Font_(Dpy, Screen_, Scaled(FontPixels, Scale_)),
-        Layout_(LayoutWith(Font_, Dpy, Screen_, Scale_, Message)),
-        // On the monitor of the window it belongs to, not across a seam.
-        Placement_(Dpy, {true, 0, 0, Layout_.Width, Layout_.Height, MonitorOfWindow(Dpy, Owner)}) {
+        Layout_(LayoutWith(Font_, Fit_, Message)),
+        // On one monitor, not across a seam.
+        Placement_(Dpy, {true, 0, 0, Layout_.Width, Layout_.Height, Fit_.Monitor}) {
     TOwnRequests Own(Dpy_);
     CreateWindow(Caption);
     CreatePicture();
@@ -166,7 +232,10 @@ class TErrorBox {
     while (!Dismissed_) {
       XEvent Event;
       NextEvent(Dpy_, Event);
-      if (Event.xany.window == Window_) {
+      // Only the box asks for the keys' state (it names no window).
+      if (Event.type == KeymapNotify) {
+        TakeHeldKeys(Event.xkeymap);
+      } else if (Event.xany.window == Window_) {
         TOwnRequests Own(Dpy_);
         HandleOwn(Event);
       } else if (!IsInput(Event)) {
@@ -178,8 +247,10 @@ class TErrorBox {
   }
 
  private:
+  // The box's events, and the keys' state that follows its focus events
+  // (which names no window; no other window of ours asks for it).
   static Bool IsFor(Display*, XEvent* Event, XPointer Target) {
-    return Event->xany.window == *reinterpret_cast<Window*>(Target) ? True : False;
+    return Event->type == KeymapNotify || Event->xany.window == *reinterpret_cast<Window*>(Target) ? True : False;
   }
 
   // Events the other windows would act on as the user's input; a modal box
@@ -201,7 +272,7 @@ class TErrorBox {
 
   void CreateWindow(const std::string& Caption) {
     constexpr long Input = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
-                           ButtonMotionMask | FocusChangeMask;
+                           ButtonMotionMask | FocusChangeMask | KeymapStateMask;
     // Title and close only: no maximise, minimise or resize handles. The
     // program's identity: the box is one of its windows, not an application
     // of its own.
@@ -365,6 +436,17 @@ class TErrorBox {
     }
   }
 
+  // The keys down as the box gets the keyboard, as the server tells them
+  // right after the focus event, before any later press: the box never saw
+  // them pressed, so they count only once let go and pressed again. A
+  // Space the box saw pressed stays the box's.
+  void TakeHeldKeys(const XKeymapEvent& State) {
+    std::copy(std::begin(State.key_vector), std::end(State.key_vector), Held_.begin());
+    const unsigned Space = XKeysymToKeycode(Dpy_, XK_space);
+    if (SpaceDown_ && Space != 0) Held_[Space / 8] &= static_cast<char>(~(1 << Space % 8));
+  }
+  bool IsHeld(unsigned Keycode) const { return Keycode < 256 && (Held_[Keycode / 8] >> (Keycode % 8) & 1); }
+
   void HandleOwn(XEvent& Event) {
     switch (HandleTopLevelEvent(Dpy_, Window_, Placement_, Event)) {
       case TTopLevelEvent::Mapped:
@@ -402,6 +484,10 @@ class TErrorBox {
         }
         break;
       case KeyPress: {
+        // A key down since before the box had the keyboard (the Return that
+        // started the program, held a moment too long) repeats: those
+        // presses are not the user's answer to the box.
+        if (IsHeld(Event.xkey.keycode)) break;
         const KeySym Key = XLookupKeysym(&Event.xkey, 0);
         if (Key == XK_Return || Key == XK_KP_Enter || Key == XK_Escape) {
           Dismissed_ = true;
@@ -412,6 +498,10 @@ class TErrorBox {
         break;
       }
       case KeyRelease:
+        if (IsHeld(Event.xkey.keycode)) {
+          Held_[Event.xkey.keycode / 8] &= static_cast<char>(~(1 << Event.xkey.keycode % 8));
+          break;
+        }
         // Like a push button: Space acts when it is let go.
         if (XLookupKeysym(&Event.xkey, 0) == XK_space && SpaceDown_) Dismissed_ = true;
         break;
@@ -454,6 +544,7 @@ class TErrorBox {
   Colormap Cmap_;
   int Depth_;
   Window Owner_;
+  TBoxFit Fit_;
   double Scale_;  // of the 96 dpi drawing
   TColours Colours_;
   TBoxFont Font_;
@@ -473,6 +564,7 @@ class TErrorBox {
   bool MouseDown_ = false;
   bool MouseInside_ = false;
   bool SpaceDown_ = false;
+  std::array<char, 32> Held_{};  // a bit per keycode, as XQueryKeymap gives them
   bool Dismissed_ = false;
   bool Destroyed_ = false;
 };
@@ -480,15 +572,17 @@ class TErrorBox {
 }  // namespace
 
 void ShowErrorBox(Display* Dpy, Window Owner, const std::string& Caption,
-                  const std::string& Message, const std::function<void(XEvent&)>& DispatchOther) {
+                  const std::string& Message, const std::function<void(XEvent&)>& DispatchOther,
+                  const TRootRect& OwnerPlace) {
   if (!Dpy) return;
-  TErrorBox Box(Dpy, Owner, Caption, Message);
+  TErrorBox Box(Dpy, Owner, OwnerPlace, Caption, Message);
   Box.Run(DispatchOther);
 }
 
-TErrorBoxLayout ErrorBoxLayoutOn(Display* Dpy, const std::string& Message) {
+TErrorBoxLayout ErrorBoxLayoutOn(Display* Dpy, const std::string& Message, Window Owner,
+                                 const TRootRect& OwnerPlace) {
   const int Screen = DefaultScreen(Dpy);
-  const double Scale = ScaleForDpi(ScreenDpi(Dpy));
-  const TBoxFont Font(Dpy, Screen, Scaled(FontPixels, Scale));
-  return LayoutWith(Font, Dpy, Screen, Scale, Message);
+  const TBoxFit Fit = FitFor(Dpy, Screen, Owner, OwnerPlace, Message);
+  const TBoxFont Font(Dpy, Screen, Scaled(FontPixels, Fit.Scale));
+  return LayoutWith(Font, Fit, Message);
 }

@@ -1,7 +1,8 @@
 // The default error report's box on X11: a modal dialog with the stop icon,
 // the message and one OK button, run by its own event loop until the user
 // dismisses it (Return, Space, Escape, a click on OK, or the window
-// manager's close).
+// manager's close). A key already down when the box gets the keyboard
+// counts only once let go and pressed again.
 //
 // Needs from the caller: the application's Display (display.h), opened
 // before by OpenApplicationDisplay, the final text of the message (the
@@ -17,22 +18,28 @@
 #include <string>
 
 #include "platform/framework/error_box_layout.h"
+#include "platform/x11/geometry.h"
 
 // Shows the modal error report and returns when the user has dismissed it.
 // The box, of fixed size, is centred by its outer frame on the monitor that
-// holds Owner (on the one under the pointer when Owner is None or off every
-// monitor); a modal dialog transient for Owner (none when None), one of the
+// holds Owner while Owner is on screen, else on the one that holds
+// OwnerPlace (where the owner's window is to go: the main window before it
+// is shown), else on the one under the pointer; a modal dialog transient for Owner (none when None), one of the
 // program's windows by its identity (ProgramIdentity) and group. Its text,
-// metrics and icon follow the desktop's Xft.dpi. DispatchOther is called
+// metrics and icon follow the desktop's Xft.dpi, drawn smaller where the
+// box, with a window manager's frame, would not fit that monitor. DispatchOther is called
 // for every event of another window while the box is open, so those repaint
 // and their close requests reach the program, which keeps them; the box
 // drops their keyboard and mouse input itself (does not pass it on).
 // DispatchOther should catch what its handlers raise: an exception passing
 // out of it closes the box and leaves ShowErrorBox.
 void ShowErrorBox(Display* Dpy, Window Owner, const std::string& Caption,
-                  const std::string& Message, const std::function<void(XEvent&)>& DispatchOther);
+                  const std::string& Message, const std::function<void(XEvent&)>& DispatchOther,
+                  const TRootRect& OwnerPlace = {});
 
-// The layout ShowErrorBox gives this message on this display's default
-// screen, with the same font and scale; the positions are in the box's own
-// coordinates. For tools and tests that need to know where the button is.
-TErrorBoxLayout ErrorBoxLayoutOn(Display* Dpy, const std::string& Message);
+// The layout ShowErrorBox gives this message with this owner on this
+// display's default screen, with the same font and scale; the positions are
+// in the box's own coordinates. For tools and tests that need to know where
+// the button is.
+TErrorBoxLayout ErrorBoxLayoutOn(Display* Dpy, const std::string& Message, Window Owner = None,
+                                 const TRootRect& OwnerPlace = {});

@@ -4,6 +4,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
+
 namespace {
 
 bool WasClosed[3] = {false, false, false};
@@ -24,3 +27,19 @@ void OpenMissingStandardStreams() {
 }
 
 bool StandardStreamWasClosed(int Fd) { return Fd >= 0 && Fd <= 2 && WasClosed[Fd]; }
+
+int WriteToStandardOutput(std::string_view Text) {
+  if (StandardStreamWasClosed(STDOUT_FILENO)) return EBADF;
+  // A closed pipe should say so (EPIPE), not end the process silently.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::size_t Done = 0;
+  while (Done < Text.size()) {
+    const ssize_t N = write(STDOUT_FILENO, Text.data() + Done, Text.size() - Done);
+    if (N < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    Done += static_cast<std::size_t>(N);
+  }
+  return 0;
+}

@@ -9,6 +9,8 @@
 // open.
 #pragma once
 
+#include <string_view>
+
 // Opens /dev/null on each of descriptors 0 to 2 that is closed.
 void OpenMissingStandardStreams();
 
@@ -16,3 +18,9 @@ void OpenMissingStandardStreams();
 // program that was asked to write there can still say it could not, rather
 // than write into /dev/null and claim success.
 bool StandardStreamWasClosed(int Fd);
+
+// Writes Text whole to descriptor 1, for the short answers a program gives
+// and ends (help, version): a standard output that was closed at start, is
+// full, or is a pipe nobody reads any more is a failure to report, not a
+// silent success or a death by SIGPIPE. Returns 0 on success, else the errno.
+int WriteToStandardOutput(std::string_view Text);

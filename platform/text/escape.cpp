@@ -1,38 +1,50 @@
-// Escaped byte by byte; a C1 control is two bytes in UTF-8 (C2 80..C2 9F).
+// Escaped character by character, as the one UTF-8 decoder cuts the text: a
+// terminal takes a raw 0x9B for CSI as readily as its encoded form, so an
+// ill-formed piece is shown byte for byte just as a control is.
 #include "platform/text/escape.h"
 
 #include <cstdio>
 
+#include "platform/text/utf8.h"
+
 namespace {
 
-void AppendHex(std::string& Out, unsigned char Byte) {
-  char Text[8];
-  std::snprintf(Text, sizeof Text, "\\x%02X", Byte);
-  Out += Text;
+bool IsControl(char32_t Code) { return Code < 0x20 || (Code >= 0x7F && Code <= 0x9F); }
+
+void AppendEscape(std::string& Out, unsigned char Byte) {
+  switch (Byte) {
+    case '\n':
+      Out += "\\n";
+      return;
+    case '\t':
+      Out += "\\t";
+      return;
+    case '\r':
+      Out += "\\r";
+      return;
+    default: {
+      char Text[8];
+      std::snprintf(Text, sizeof Text, "\\x%02X", Byte);
+      Out += Text;
+    }
+  }
 }
 
 }  // namespace
 
 std::string Escaped(std::string_view Text) {
   std::string Out;
-  for (std::size_t I = 0; I < Text.size(); ++I) {
-    const auto Byte = static_cast<unsigned char>(Text[I]);
-    if (Byte == '\n') {
-      Out += "\\n";
-    } else if (Byte == '\t') {
-      Out += "\\t";
-    } else if (Byte == '\r') {
-      Out += "\\r";
-    } else if (Byte < 0x20 || Byte == 0x7F) {
-      AppendHex(Out, Byte);
-    } else if (Byte == 0xC2 && I + 1 < Text.size() && static_cast<unsigned char>(Text[I + 1]) >= 0x80 &&
-               static_cast<unsigned char>(Text[I + 1]) <= 0x9F) {
-      AppendHex(Out, Byte);
-      AppendHex(Out, static_cast<unsigned char>(Text[++I]));
-    } else if (Byte == '\\') {
+  Out.reserve(Text.size());
+  while (!Text.empty()) {
+    const TUtf8Piece Piece = FirstUtf8Piece(Text);
+    const std::string_view Bytes = Text.substr(0, Piece.Length);
+    Text.remove_prefix(Piece.Length);
+    if (!Piece.WellFormed || IsControl(Piece.Code)) {
+      for (char Byte : Bytes) AppendEscape(Out, static_cast<unsigned char>(Byte));
+    } else if (Piece.Code == '\\') {
       Out += "\\\\";
     } else {
-      Out += static_cast<char>(Byte);
+      Out += Bytes;
     }
   }
   return Out;

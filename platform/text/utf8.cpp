@@ -26,36 +26,33 @@ constexpr Lead LeadOf(unsigned char Byte) {
 
 }  // namespace
 
+TUtf8Piece FirstUtf8Piece(std::string_view Text) {
+  const auto Byte = static_cast<unsigned char>(Text[0]);
+  const Lead L = LeadOf(Byte);
+  if (L.Length == 1) return {Byte, 1, true};
+  if (L.Length == 0) return {kReplacementCharacter, 1, false};
+  char32_t Code = Byte & (0xFF >> (L.Length + 1));
+  std::size_t Taken = 1;
+  for (; Taken < static_cast<std::size_t>(L.Length) && Taken < Text.size(); ++Taken) {
+    const auto Next = static_cast<unsigned char>(Text[Taken]);
+    const unsigned char Low = Taken == 1 ? L.Low : 0x80;
+    const unsigned char High = Taken == 1 ? L.High : 0xBF;
+    if (Next < Low || Next > High) break;
+    Code = Code << 6 | (Next & 0x3F);
+  }
+  // A sequence cut short is replaced as a whole, the offending byte kept
+  // for the next character.
+  if (Taken != static_cast<std::size_t>(L.Length)) return {kReplacementCharacter, Taken, false};
+  return {Code, Taken, true};
+}
+
 std::u32string DecodeUtf8(std::string_view Text) {
   std::u32string Result;
   Result.reserve(Text.size());
-  size_t I = 0;
-  while (I < Text.size()) {
-    const auto Byte = static_cast<unsigned char>(Text[I]);
-    const Lead L = LeadOf(Byte);
-    if (L.Length == 1) {
-      Result.push_back(Byte);
-      ++I;
-      continue;
-    }
-    if (L.Length == 0) {
-      Result.push_back(kReplacementCharacter);
-      ++I;
-      continue;
-    }
-    char32_t Code = Byte & (0xFF >> (L.Length + 1));
-    int Taken = 1;
-    for (; Taken < L.Length && I + Taken < Text.size(); ++Taken) {
-      const auto Next = static_cast<unsigned char>(Text[I + Taken]);
-      const unsigned char Low = Taken == 1 ? L.Low : 0x80;
-      const unsigned char High = Taken == 1 ? L.High : 0xBF;
-      if (Next < Low || Next > High) break;
-      Code = Code << 6 | (Next & 0x3F);
-    }
-    // A sequence cut short is replaced as a whole, the offending byte kept
-    // for the next round.
-    Result.push_back(Taken == L.Length ? Code : kReplacementCharacter);
-    I += static_cast<size_t>(Taken);
+  while (!Text.empty()) {
+    const TUtf8Piece Piece = FirstUtf8Piece(Text);
+    Result.push_back(Piece.Code);
+    Text.remove_prefix(Piece.Length);
   }
   return Result;
 }

@@ -16,6 +16,16 @@
 inline constexpr char32_t kReplacementCharacter = 0xFFFD;
 
 std::u32string DecodeUtf8(std::string_view Text);
+
+// The first character of a non-empty Text as DecodeUtf8 takes it: its code
+// point (U+FFFD for an ill-formed piece), the bytes it spans, and whether
+// they were well formed.
+struct TUtf8Piece {
+  char32_t Code;
+  std::size_t Length;
+  bool WellFormed;
+};
+TUtf8Piece FirstUtf8Piece(std::string_view Text);
 // Code points that are not Unicode scalar values are written as U+FFFD.
 std::string EncodeUtf8(std::u32string_view Text);
 

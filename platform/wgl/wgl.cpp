@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -46,18 +47,73 @@ std::vector<std::unique_ptr<HGLRC__>>& LiveContexts() {
   return contexts;
 }
 
-// The pixel format bound to each window by SetPixelFormat; a window without
-// an entry has none yet. An entry goes with its window: a record freed and
-// another made at the same address must not inherit it.
-std::vector<std::pair<HWND, int>>& PixelFormats() {
-  static std::vector<std::pair<HWND, int>> formats;
+// The pixel format bound to each window by SetPixelFormat, with the GLX
+// window made for it; a window without an entry has none yet. An entry goes
+// with its window: a record freed and another made at the same address must
+// not inherit it.
+struct TBoundFormat {
+  HWND Window;
+  int Format;
+  // What contexts are made current on. Mesa's softpipe, single-buffered,
+  // crashes in glXDestroyContext once the drawable it last drew to has been
+  // let go, which an X window bound directly is at the release; a GLX window
+  // lives on until its X window goes, after every context is deleted. 0
+  // where GLX offers no frame buffer configuration for the visual: the X
+  // window is bound directly then.
+  GLXWindow Drawable;
+};
+
+std::vector<TBoundFormat>& PixelFormats() {
+  static std::vector<TBoundFormat> formats;
   return formats;
 }
 
-int PixelFormatOf(HWND Window) {
+const TBoundFormat* BoundFormatOf(HWND Window) {
   const auto& Table = PixelFormats();
-  const auto Found = std::find_if(Table.begin(), Table.end(), [&](const auto& e) { return e.first == Window; });
-  return Found != Table.end() ? Found->second : 0;
+  const auto Found = std::find_if(Table.begin(), Table.end(), [&](const auto& e) { return e.Window == Window; });
+  return Found != Table.end() ? &*Found : nullptr;
+}
+
+int PixelFormatOf(HWND Window) {
+  const TBoundFormat* Bound = BoundFormatOf(Window);
+  return Bound != nullptr ? Bound->Format : 0;
+}
+
+// The drawable a context is made current on for the window.
+GLXDrawable DrawableOf(HWND Window) {
+  const TBoundFormat* Bound = BoundFormatOf(Window);
+  return Bound != nullptr && Bound->Drawable != 0 ? Bound->Drawable : Window->Id;
+}
+
+// The GLX window for an X window of the visual, or 0.
+GLXWindow CreateGlxWindow(Display* Dpy, int Screen, const XVisualInfo& Visual, Window Id) {
+  int Count = 0;
+  GLXFBConfig* Configs = glXGetFBConfigs(Dpy, Screen, &Count);
+  GLXWindow Drawable = 0;
+  for (int I = 0; I < Count && Drawable == 0; ++I) {
+    int VisualId = 0;
+    if (glXGetFBConfigAttrib(Dpy, Configs[I], GLX_VISUAL_ID, &VisualId) == Success &&
+        static_cast<VisualID>(VisualId) == Visual.visualid)
+      Drawable = glXCreateWindow(Dpy, Configs[I], Id, nullptr);
+  }
+  if (Configs != nullptr) XFree(Configs);
+  return Drawable;
+}
+
+// A clear flushed only to make Mesa take the window's size: Mesa's software
+// path reads a window's size again only after a flush has copied something
+// to it. It comes before the first paint, so it is what the user may see
+// for an instant: the window's own background, as the erase before a paint
+// shows it, never OpenGL's default black. The clear colour is put back.
+void FlushBackgroundClear(const TXWindow& Window) {
+  GLfloat Saved[4] = {};
+  glGetFloatv(GL_COLOR_CLEAR_VALUE, Saved);
+  const std::uint32_t Colour = Window.Look.Colour;
+  glClearColor(static_cast<GLfloat>(Colour >> 16 & 0xFF) / 255, static_cast<GLfloat>(Colour >> 8 & 0xFF) / 255,
+               static_cast<GLfloat>(Colour & 0xFF) / 255, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glFlush();
+  glClearColor(Saved[0], Saved[1], Saved[2], Saved[3]);
 }
 
 // What this layer keeps of a window, told of by the x11 layer.
@@ -69,7 +125,15 @@ class TWindowsWatch : public TFormWindowSubscriber {
   TWindowsWatch& operator=(const TWindowsWatch&) = delete;
 
   void Destroying(TXWindow& Window) override {
-    std::erase_if(PixelFormats(), [&](const auto& e) { return e.first == &Window; });
+    const TBoundFormat* Bound = BoundFormatOf(&Window);
+    if (Bound != nullptr && Bound->Drawable != 0 && Window.Dpy != nullptr) {
+      // Before its X window; one destroyed from outside took the GLX window
+      // with it, and the server's refusal is no one's concern.
+      TXErrorScope Errors(Window.Dpy);
+      glXDestroyWindow(Window.Dpy, Bound->Drawable);
+      Errors.Take();
+    }
+    std::erase_if(PixelFormats(), [&](const auto& e) { return e.Window == &Window; });
   }
 
   // The context takes its viewport from the client area at the first
@@ -82,22 +146,21 @@ class TWindowsWatch : public TFormWindowSubscriber {
   // correcting, so a later resize by the user or a tiling manager keeps
   // the viewport fixed.
   void ClientResizedByPlacement(TXWindow& Window, int Width, int Height) override {
-    if (glXGetCurrentContext() == nullptr || Window.Id == 0 || glXGetCurrentDrawable() != Window.Id) return;
+    if (glXGetCurrentContext() == nullptr || Window.Id == 0 || glXGetCurrentDrawable() != DrawableOf(&Window))
+      return;
     glViewport(0, 0, Width, Height);
-    // As at the first make-current: Mesa reads the new size only after a
-    // flush has copied something, and the correction may come before any
+    // As at the first make-current: the correction may come before any
     // paint (kwin publishes its frame after mapping, before the first
     // Expose). The whole window is painted again right after.
-    glClear(GL_COLOR_BUFFER_BIT);
-    glFlush();
+    FlushBackgroundClear(Window);
   }
 };
 
-void BindPixelFormat(HWND Window, int Format) {
+void BindPixelFormat(HWND Window, int Format, GLXWindow Drawable) {
   // Only a window with a pixel format has anything here to forget, or a
   // context to follow its size.
   static TWindowsWatch Watch;
-  PixelFormats().emplace_back(Window, Format);
+  PixelFormats().push_back({Window, Format, Drawable});
 }
 
 template <class Record>
@@ -272,7 +335,10 @@ BOOL SetPixelFormat(HDC DC, int Format, const PIXELFORMATDESCRIPTOR*) {
     Fail(ERROR_GEN_FAILURE, Errors.Take());
     return FALSE;
   }
-  BindPixelFormat(Window, Format);
+  GLXWindow Drawable = CreateGlxWindow(Dpy, Screen, Visuals.Items[0], Window->Id);
+  // A server that refuses it leaves the X window to be bound directly.
+  if (Errors.Take() != 0) Drawable = 0;
+  BindPixelFormat(Window, Format, Drawable);
   return TRUE;
 }
 
@@ -329,23 +395,31 @@ BOOL wglMakeCurrent(HDC DC, HGLRC Context) {
     return FALSE;
   }
   TXErrorScope Errors(Window->Dpy);
-  const Bool Made = glXMakeCurrent(Window->Dpy, Window->Id, Context->Context);
+  const GLXDrawable Drawable = DrawableOf(Window);
+  const Bool Made = glXMakeContextCurrent(Window->Dpy, Drawable, Drawable, Context->Context);
   const unsigned char XError = Errors.Take();
   if (!Made || XError != 0) {
     Fail(ERROR_GEN_FAILURE, XError);
     return FALSE;
   }
+  // Indirect GLX (ssh -X to a server started with +iglx) binds a context
+  // that draws nothing: it has no GL strings, and every paint would leave
+  // the window grey without a word. Such a context counts as not made.
+  const auto* Version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  if (Version == nullptr || *Version == '\0') {
+    glXMakeCurrent(Window->Dpy, None, nullptr);
+    Fail(ERROR_NOT_SUPPORTED, Errors.Take());
+    return FALSE;
+  }
   if (!Window->Mapped) {
     // Mesa's software path sizes a window's buffers at the first
-    // make-current and reads the window's size again only after a flush
-    // has copied something to it. A window resized before it is shown (a
-    // tiling manager does it, or the placement) would otherwise get its
-    // first paint at the old size: the picture at the top left, a black
-    // band and the background beyond. One flushed clear now, while nothing
-    // shows, makes the first paint see the size it is shown at. It leaves
-    // every GL state as it was.
-    glClear(GL_COLOR_BUFFER_BIT);
-    glFlush();
+    // make-current. A window resized before it is shown (a tiling manager
+    // does it, or the placement) would otherwise get its first paint at the
+    // old size: the picture at the top left, a black band and the
+    // background beyond. One flushed clear now, while nothing shows, makes
+    // the first paint see the size it is shown at. It leaves every GL state
+    // as it was.
+    FlushBackgroundClear(*Window);
   }
   return TRUE;
 }
@@ -356,9 +430,14 @@ BOOL wglDeleteContext(HGLRC Context) {
     return FALSE;
   }
   // As on Windows, a context current on this thread stops being current
-  // first; GLX would otherwise keep it alive until then.
+  // first; GLX would otherwise keep it alive until then. softpipe copies
+  // the front buffer out once more as the context goes; where the window
+  // was destroyed from outside the server refuses that, which concerns no
+  // one.
+  TXErrorScope Errors(Context->Dpy);
   if (glXGetCurrentContext() == Context->Context) glXMakeCurrent(Context->Dpy, None, nullptr);
   glXDestroyContext(Context->Dpy, Context->Context);
+  Errors.Take();
   Forget(LiveContexts(), Context);
   return TRUE;
 }

@@ -10,6 +10,8 @@
 // creates the form's X window with the chosen visual (RealizeFormWindow);
 // until then the HWND is a record without an X window, and it keeps the one
 // X window it gets.
+// SetPixelFormat also makes a GLX window for it, which contexts are made
+// current on and which goes with the X window, after every context.
 // A device context is a record of its window, read at each use; GetDC hands
 // out a new one on every call, ReleaseDC frees it.
 //
@@ -72,7 +74,9 @@ inline constexpr DWORD PFD_STEREO_DONTCARE = 0x80000000;
 // GLX's own).
 inline constexpr DWORD ERROR_INVALID_HANDLE = 6;         // null, released or deleted handle
 inline constexpr DWORD ERROR_GEN_FAILURE = 31;           // GLX refused without an X error
-inline constexpr DWORD ERROR_NOT_SUPPORTED = 50;         // the display has no GLX
+// The display has no GLX, or a context made current there draws nothing
+// (no GL_VERSION: indirect GLX).
+inline constexpr DWORD ERROR_NOT_SUPPORTED = 50;
 inline constexpr DWORD ERROR_INVALID_PARAMETER = 87;     // no descriptor
 inline constexpr DWORD ERROR_INVALID_WINDOW_HANDLE = 1400;  // no window, or its X window is gone
 // Format 0 or not a GLX visual, no visual fits the descriptor, a second

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/text/escape.h"
 #include "platform/text/utf8.h"
 #include "platform/x11/atoms.h"
 #include "platform/x11/errors.h"
@@ -125,7 +126,7 @@ std::optional<TFrameExtents> RequestFrameExtents(Display* Dpy, Window W) {
 void SetTitle(Display* Dpy, Window W, const std::string& Caption) {
   const TAtoms& Atoms = AtomsOf(Dpy);
   const Atom Utf8 = Atoms.Utf8String;
-  const std::string Text = ValidUtf8(Caption);
+  const std::string Text = Escaped(Caption);
   SetTextProperty(Dpy, W, Atoms.NetWmName, Utf8, Text);
   SetTextProperty(Dpy, W, Atoms.NetWmIconName, Utf8, Text);
   const bool Fits = FitsLatin1(Text);

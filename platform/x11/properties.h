@@ -45,8 +45,9 @@ std::optional<TFrameExtents> RequestFrameExtents(Display* Dpy, Window W);
 // The caption as WM_NAME, WM_ICON_NAME, _NET_WM_NAME and _NET_WM_ICON_NAME.
 // The last two are UTF-8; WM_NAME and WM_ICON_NAME are Latin-1 (STRING) by
 // their definition, and UTF8_STRING, which window managers read as well,
-// when the caption has a character Latin-1 cannot hold. Ill-formed UTF-8 is
-// replaced as the text layer replaces it.
+// when the caption has a character Latin-1 cannot hold. Controls and
+// ill-formed bytes (a caption made from a file name can hold any) are shown
+// escaped, as on stderr: a newline would split the title bar's line.
 void SetTitle(Display* Dpy, Window W, const std::string& Caption);
 
 // Position and size as the window manager reads them: the frame's outer

@@ -1,6 +1,7 @@
 // A preloaded library for the window tests: it logs the calls that mark the
-// end of the program's window and rendering context, in the order made, to
-// the file named by QUARVEL_CALL_LOG, and then makes the real call.
+// end of the program's window and rendering context, and each clear with
+// the colour it clears to, in the order made, to the file named by
+// QUARVEL_CALL_LOG, and then makes the real call.
 //
 // Needs from the caller: LD_PRELOAD of this library and QUARVEL_CALL_LOG set.
 // Does not: change what any call does. The program reaches these functions
@@ -11,6 +12,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -62,10 +64,35 @@ Bool glXMakeCurrent(Display* Dpy, GLXDrawable Drawable, GLXContext Context) {
   return Real(Dpy, Drawable, Context);
 }
 
+Bool glXMakeContextCurrent(Display* Dpy, GLXDrawable Draw, GLXDrawable Read, GLXContext Context) {
+  static const auto Real =
+      Next<Bool (*)(Display*, GLXDrawable, GLXDrawable, GLXContext)>("glXMakeContextCurrent");
+  Log("glXMakeContextCurrent 0x%lx %s", Draw, Context != nullptr ? "context" : "none");
+  return Real(Dpy, Draw, Read, Context);
+}
+
+void glXDestroyWindow(Display* Dpy, GLXWindow Drawable) {
+  static const auto Real = Next<void (*)(Display*, GLXWindow)>("glXDestroyWindow");
+  Log("glXDestroyWindow 0x%lx", Drawable);
+  Real(Dpy, Drawable);
+}
+
 void glXDestroyContext(Display* Dpy, GLXContext Context) {
   static const auto Real = Next<void (*)(Display*, GLXContext)>("glXDestroyContext");
   Log("glXDestroyContext");
   Real(Dpy, Context);
+}
+
+// "glClear RRGGBB": the clear colour the call fills with, read from the
+// context itself.
+void glClear(GLbitfield Mask) {
+  static const auto Real = Next<void (*)(GLbitfield)>("glClear");
+  static const auto GetFloat = Next<void (*)(GLenum, GLfloat*)>("glGetFloatv");
+  GLfloat Colour[4] = {};
+  GetFloat(GL_COLOR_CLEAR_VALUE, Colour);
+  auto Byte = [](GLfloat Channel) { return static_cast<unsigned>(std::lround(Channel * 255)); };
+  Log("glClear %02x%02x%02x", Byte(Colour[0]), Byte(Colour[1]), Byte(Colour[2]));
+  Real(Mask);
 }
 
 }  // extern "C"

@@ -154,12 +154,12 @@ TEST_P(DesktopConventions, TheErrorBoxAndTheMainWindowNameTheSameProgramAndAnswe
 
   // Without a manager the box takes the keyboard itself.
   if (Session.HasWindowManager()) Tool(Session, {"xdotool", "windowactivate", "--sync", std::to_string(Box)});
-  xtest::WaitUntil([&] {
+  ASSERT_TRUE(xtest::WaitUntil([&] {
     Window Focus = 0;
     int Revert = 0;
     XGetInputFocus(Dpy, &Focus, &Revert);
     return Focus == Box;
-  }, kBoxTimeout);
+  }, kBoxTimeout)) << "the box never had the keyboard";
   Tool(Session, {"xdotool", "key", "Return"});
   const Window Main = xtest::WaitForWindow(Dpy, kMainCaption, kAppearTimeout);
   ASSERT_NE(Main, 0u) << Program->Stderr();
@@ -197,7 +197,8 @@ TEST_P(DesktopConventions, ALaunchEndsOnceTheMainWindowIsUp) {
 
   ASSERT_TRUE(xtest::CloseViaWindowManager(Session, Main));
   EXPECT_EQ(Program->WaitForExit(kExitTimeout), 0) << Program->Stderr();
-  EXPECT_EQ(Listener.Wait(2, 300ms).size(), 1u) << "one remove only";
+  // The program has ended: all it sent is in.
+  EXPECT_EQ(Listener.AllSent().size(), 1u) << "one remove only";
   EXPECT_EQ(Listener.Stray(), 0);
 }
 

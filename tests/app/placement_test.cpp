@@ -13,8 +13,11 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <poll.h>
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -56,13 +59,13 @@ TEST_P(AfterAnotherManager, TheWindowIsPlacedAfreshForTheNewManager) {
   auto Program = Session.Start({QUARVEL_EXE});
   const Window Client = xtest::WaitForWindow(Dpy, kCaption, kAppearTimeout);
   ASSERT_NE(Client, 0u) << Program->Stderr();
-  ExpectOuterFrame(Dpy, Client, kOuterFrame, "under the first manager");
+  ExpectOuterFrame(Session, Client, kOuterFrame, "under the first manager");
 
   if (Case.EndFirst) {
     ASSERT_TRUE(Session.EndWindowManager());
     // With no manager the window is its own outer frame.
     ASSERT_TRUE(xtest::WaitUntil([&] { return xtest::TopLevelOf(Dpy, Client) == Client; }, 10s));
-    ExpectOuterFrame(Dpy, Client, kOuterFrame, "with no manager");
+    ExpectOuterFrame(Session, Client, kOuterFrame, "with no manager");
     Session.StartWindowManager(Case.Next);
   } else {
     Session.ReplaceWindowManager(Case.Next);
@@ -71,7 +74,7 @@ TEST_P(AfterAnotherManager, TheWindowIsPlacedAfreshForTheNewManager) {
       [&] { return xtest::TopLevelOf(Dpy, Client) != Client && xtest::WmState(Dpy, Client) == NormalState; },
       20s))
       << Case.Next << " never framed the window";
-  ExpectOuterFrame(Dpy, Client, kOuterFrame, "under the next manager");
+  ExpectOuterFrame(Session, Client, kOuterFrame, "under the next manager");
 
   // The viewport followed each correction: the picture is the one drawn
   // offscreen at the client's final size.
@@ -135,25 +138,47 @@ class TFakeManager {
     XSync(Dpy_, False);
   }
   ~TFakeManager() {
+    Stop_ = true;
+    if (Thread_.joinable()) Thread_.join();
     if (Dpy_ != nullptr) XCloseDisplay(Dpy_);
   }
 
-  // Manages for Duration.
-  void Run(std::chrono::milliseconds Duration) {
-    const auto End = std::chrono::steady_clock::now() + Duration;
-    while (std::chrono::steady_clock::now() < End) {
-      while (XPending(Dpy_) > 0) {
-        XEvent Event;
-        XNextEvent(Dpy_, &Event);
-        if (Event.type == MapRequest) Frame(Event.xmaprequest.window);
-        else if (Event.type == ConfigureRequest) Configure(Event.xconfigurerequest);
+  // Manages on a thread of its own (its connection is used there alone)
+  // until the manager is destroyed.
+  void Start() {
+    Thread_ = std::thread([this] {
+      while (!Stop_) {
+        const int Asked = SettleAsked_;
+        // Everything sent to the manager before it was asked is in.
+        if (Asked != SettleDone_) XSync(Dpy_, False);
+        while (XPending(Dpy_) > 0) {
+          XEvent Event;
+          XNextEvent(Dpy_, &Event);
+          if (Event.type == MapRequest) Frame(Event.xmaprequest.window);
+          else if (Event.type == ConfigureRequest) Configure(Event.xconfigurerequest);
+        }
+        SettleDone_ = Asked;
+        if (Asked == SettleAsked_) {
+          pollfd Connection{ConnectionNumber(Dpy_), POLLIN, 0};
+          poll(&Connection, 1, 5);  // wakes for the next request, or to look at Stop_ again
+        }
       }
-      std::this_thread::sleep_for(5ms);
-    }
+    });
+  }
+
+  // Returns once the manager has handled every request the server had
+  // taken when this was called (a round trip on its connection, then all
+  // it found).
+  bool Settle(std::chrono::milliseconds Timeout) {
+    const int Asked = ++SettleAsked_;
+    return xtest::WaitUntil([&] { return SettleDone_ == Asked; }, Timeout);
   }
 
   // The frame corners asked by moves of the framed client, in order.
-  const std::vector<std::pair<int, int>>& MovesAsked() const { return MovesAsked_; }
+  std::vector<std::pair<int, int>> MovesAsked() const {
+    std::lock_guard<std::mutex> Lock(Mutex_);
+    return MovesAsked_;
+  }
 
  private:
   void Frame(Window Client) {
@@ -187,6 +212,7 @@ class TFakeManager {
     const int Width = Request.value_mask & CWWidth ? Request.width : Now.width;
     int X = Now.x;
     if (Request.value_mask & CWX) {
+      std::lock_guard<std::mutex> Lock(Mutex_);
       MovesAsked_.push_back({Request.x, Request.value_mask & CWY ? Request.y : Now.y});
       X = Request.x;
       if (Ways_.KeepFromX > 0) X = std::max(X, Ways_.KeepFromX - Width + Ways_.KeepVisible);
@@ -213,18 +239,28 @@ class TFakeManager {
   Display* Dpy_;
   TFakeManagerWays Ways_;
   Window Check_ = 0, Client_ = 0, Frame_ = 0;
-  std::vector<std::pair<int, int>> MovesAsked_;
+  std::thread Thread_;
+  std::atomic<bool> Stop_ = false;
+  std::atomic<int> SettleAsked_ = 0, SettleDone_ = 0;
+  mutable std::mutex Mutex_;
+  std::vector<std::pair<int, int>> MovesAsked_;  // under Mutex_
 };
 
 TEST(PlacementUnderLateFraming, AFrameStillAtTheOriginIsNotTakenForThePlace) {
   xtest::XSession Session({.WindowManager = "", .ServerArgs = {}});
   TFakeManager Manager(Session.DisplayName(), {.FrameDelay = 300ms});
+  Manager.Start();
   auto Program = Session.Start({QUARVEL_EXE});
-  Manager.Run(3s);
   Display* Dpy = Session.Connection();
-  const Window Client = xtest::WaitForWindow(Dpy, kCaption, 1s);
+  const Window Client = xtest::WaitForWindow(Dpy, kCaption, kAppearTimeout);
   ASSERT_NE(Client, 0u) << Program->Stderr();
-  // No decoration: the frame is the client, at the form's place and size.
+  // No decoration: the frame is the client, at the form's place and size,
+  // once the program has handled all it was sent by then and the manager
+  // all the program asked for.
+  xtest::WaitUntil([&] { return xtest::FrameGeometry(Dpy, Client) == kOuterFrame; }, kAppearTimeout);
+  EXPECT_TRUE(CaughtUp(Session, Client));
+  EXPECT_TRUE(Manager.Settle(kAppearTimeout));
+  XSync(Dpy, False);
   EXPECT_EQ(xtest::RootGeometry(Dpy, Client), kOuterFrame);
   EXPECT_EQ(xtest::FrameGeometry(Dpy, Client), kOuterFrame);
   xtest::SendDeleteWindow(Dpy, Client);
@@ -239,17 +275,26 @@ TEST(PlacementUnderLateFraming, AFrameStillAtTheOriginIsNotTakenForThePlace) {
 TEST(PlacementUnderAKeepingManager, ARefusedCorrectionIsNotPushedFurther) {
   xtest::XSession Session({.WindowManager = "", .ServerArgs = {}});
   TFakeManager Manager(Session.DisplayName(), {.KeepFromX = 600, .KeepVisible = 30});
+  Manager.Start();
   auto Program = Session.Start({QUARVEL_EXE});
-  Manager.Run(3s);
   Display* Dpy = Session.Connection();
-  const Window Client = xtest::WaitForWindow(Dpy, kCaption, 1s);
+  const Window Client = xtest::WaitForWindow(Dpy, kCaption, kAppearTimeout);
   ASSERT_NE(Client, 0u) << Program->Stderr();
+  const xtest::Rect Kept{600 - kOuterFrame.Width + 30, kOuterFrame.Y, kOuterFrame.Width, kOuterFrame.Height};
+  EXPECT_TRUE(xtest::WaitUntil([&] { return xtest::FrameGeometry(Dpy, Client) == Kept; }, kAppearTimeout))
+      << "the one correction never came";
+  // Twice caught up, the manager settled after each: whatever the program
+  // asked once the refused correction had landed has reached the manager.
+  for (int Round = 0; Round < 2; ++Round) {
+    EXPECT_TRUE(CaughtUp(Session, Client));
+    EXPECT_TRUE(Manager.Settle(kAppearTimeout));
+  }
+  const auto Moves = Manager.MovesAsked();
   std::string Asked;
-  for (const auto& [X, Y] : Manager.MovesAsked()) Asked += " " + std::to_string(X) + "," + std::to_string(Y);
-  ASSERT_FALSE(Manager.MovesAsked().empty()) << "the program never corrected the place";
-  EXPECT_EQ(Manager.MovesAsked().size(), 1u) << "moves asked:" << Asked;
-  EXPECT_EQ(xtest::FrameGeometry(Dpy, Client),
-            (xtest::Rect{600 - kOuterFrame.Width + 30, kOuterFrame.Y, kOuterFrame.Width, kOuterFrame.Height}));
+  for (const auto& [X, Y] : Moves) Asked += " " + std::to_string(X) + "," + std::to_string(Y);
+  EXPECT_EQ(Moves.size(), 1u) << "moves asked:" << Asked;
+  XSync(Dpy, False);
+  EXPECT_EQ(xtest::FrameGeometry(Dpy, Client), Kept);
   xtest::SendDeleteWindow(Dpy, Client);
   EXPECT_EQ(Program->WaitForExit(kExitTimeout), 0) << Program->Stderr();
 }

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include "platform/framework/form.h"
@@ -117,10 +118,17 @@ TEST_F(QuarvelWindow, ShowsThePictureOverTheWholeClientArea) {
   EXPECT_TRUE(xtest::SavePng(Frame, RunDirectory("picture") + "/quarvel-window.png"));
 }
 
-TEST_F(QuarvelWindow, ClosingHidesReleasesTheContextAndEndsWithStatusZero) {
-  const std::string Log = RunDirectory("closing") + "/calls.log";
+// On each of Mesa's software drivers: softpipe, single-buffered, crashed in
+// glXDestroyContext once the window's GLX drawable had been let go at the
+// release, so contexts are made current on a GLX window of the window's
+// own, which goes after the context and before the X window.
+class QuarvelClosing : public QuarvelWindow, public testing::WithParamInterface<const char*> {};
+
+TEST_P(QuarvelClosing, HidesReleasesTheContextAndEndsWithStatusZero) {
+  const std::string Log = RunDirectory(std::string("closing-") + GetParam()) + "/calls.log";
   StartProgram({{"LD_PRELOAD", CALL_LOG_SHIM},
                 {"QUARVEL_CALL_LOG", Log},
+                {"GALLIUM_DRIVER", GetParam()},
                 {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
   PaintedClient();
   ASSERT_TRUE(xtest::CloseViaWindowManager(*Session, Client));
@@ -133,17 +141,42 @@ TEST_F(QuarvelWindow, ClosingHidesReleasesTheContextAndEndsWithStatusZero) {
     return std::find_if(Lines.begin(), Lines.end(), Matches) - Lines.begin();
   };
   const std::string Id = Hex(Client);
+  const auto Bind = Only([](const std::string& L) {
+    return L.starts_with("glXMakeContextCurrent ") && L.ends_with(" context");
+  }, "make current");
+  // The drawable made current, named in the bind's line.
+  std::string Call, Drawable;
+  if (Bind < static_cast<std::ptrdiff_t>(Lines.size())) std::istringstream(Lines[Bind]) >> Call >> Drawable;
+  EXPECT_NE(Drawable, Id) << "bound to the X window itself, which the release lets go";
   const auto Hide = Only([&](const std::string& L) { return L == "XUnmapWindow " + Id; }, "hide");
   const auto Release = Only([](const std::string& L) {
     return L.starts_with("glXMakeCurrent ") && L.ends_with(" none");
   }, "release");
   const auto Delete = Only([](const std::string& L) { return L == "glXDestroyContext"; }, "delete");
+  const auto DrawableGone =
+      Only([&](const std::string& L) { return L == "glXDestroyWindow " + Drawable; }, "the GLX window's end");
   const auto Destroy =
       Only([&](const std::string& L) { return L == "XDestroyWindow " + Id; }, "destroy");
   EXPECT_LT(Hide, Release) << "hidden before the destroy handler runs";
   EXPECT_LT(Release, Delete);
-  EXPECT_LT(Delete, Destroy) << "the window outlives the context";
+  EXPECT_LT(Delete, DrawableGone) << "the drawable outlives the context";
+  EXPECT_LT(DrawableGone, Destroy) << "the window outlives its GLX window";
 }
+
+// Another program destroys the window: the program ends with status 0, and
+// what the driver still sends to the gone window as the context goes
+// (softpipe copies its front buffer out once more) is refused by the server
+// without a line on stderr (the window tests' stderr check).
+TEST_P(QuarvelClosing, AWindowDestroyedFromOutsideEndsItQuietly) {
+  StartProgram({{"GALLIUM_DRIVER", GetParam()}});
+  PaintedClient();
+  XDestroyWindow(Dpy, Client);
+  XSync(Dpy, False);
+  EXPECT_EQ(Program->WaitForExit(kAppearTimeout), 0) << Program->Stderr();
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, QuarvelClosing, testing::Values("llvmpipe", "softpipe"),
+                         [](const testing::TestParamInfo<const char*>& Info) { return std::string(Info.param); });
 
 TEST(QuarvelWithoutWindowManager, OuterSizeIsTheClientSize) {
   xtest::XSession Session({.WindowManager = "", .ServerArgs = {}});
@@ -296,7 +329,13 @@ INSTANTIATE_TEST_SUITE_P(
                     NoDisplayCase{"empty program name", std::nullopt, "quarvel: cannot open display: DISPLAY is not set",
                                   false, false, std::string()},
                     NoDisplayCase{"newline in program name", std::nullopt, "q\\nx: cannot open display", false, false,
-                                  std::string("q\nx")}),
+                                  std::string("q\nx")},
+                    // A raw 8-bit CSI, and UTF-8 cut short: escaped byte by byte.
+                    NoDisplayCase{"raw C1 in program name", std::nullopt, "C1raw\\x9B31mX: cannot open display", false,
+                                  false, std::string("C1raw\x9B" "31mX")},
+                    NoDisplayCase{"ill formed UTF8 in program name", std::nullopt,
+                                  "caf\\xE9\\xE2\\x82: cannot open display", false, false,
+                                  std::string("caf\xE9\xE2\x82")}),
     [](const testing::TestParamInfo<NoDisplayCase>& Info) {
       std::string Name = Info.param.Why;
       std::replace(Name.begin(), Name.end(), ' ', '_');

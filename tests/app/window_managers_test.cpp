@@ -18,8 +18,11 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <poll.h>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -43,6 +46,9 @@ struct ManagerCase {
   const char* Manager;  // "" for none
   // The manager decides the main window's size and place itself (tiling).
   bool Tiles;
+  // It frames the window only after it is mapped: the placement corrects
+  // then, and the context's viewport follows with a flushed clear.
+  bool FramesAfterMapping;
   // It lets a dialog be minimised, or maximised, whatever its hints say:
   // openbox ignores the Motif functions for minimise (fixed size takes its
   // maximise away); fvwm honours Motif hints only when its configuration
@@ -77,20 +83,29 @@ TEST_P(UnderWindowManager, TheWindowHasItsFrameAndItsFirstPaintCoversTheClient) 
   const ManagerCase& Case = GetParam();
   xtest::XSession Session({.WindowManager = Case.Manager, .ServerArgs = {}});
   Display* Dpy = Session.Connection();
-  auto Program = Session.Start({QUARVEL_EXE});
+  const std::string Log = RunDirectory(std::string("calls-") + CaseName({Case, 0})) + "/calls.log";
+  auto Program = Session.Start(
+      {QUARVEL_EXE},
+      {{"LD_PRELOAD", CALL_LOG_SHIM}, {"QUARVEL_CALL_LOG", Log}, {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
   const Window Client = xtest::WaitForWindow(Dpy, kCaption, kAppearTimeout);
   ASSERT_NE(Client, 0u) << Program->Stderr();
 
   if (!Case.Tiles) {
-    ExpectOuterFrame(Dpy, Client, kOuterFrame, "main window");
+    ExpectOuterFrame(Session, Client, kOuterFrame, "main window");
   } else {
     // The tile is the manager's: the program takes the size it is given
     // and, having tried once, asks for nothing more.
-    std::this_thread::sleep_for(500ms);
+    const auto Tiled = [&] {
+      const xtest::Rect Tile = xtest::RootGeometry(Dpy, Client);
+      return Tile.Width > kOuterFrame.Width * 3 && Tile.Height > kOuterFrame.Height * 2;
+    };
+    EXPECT_TRUE(xtest::WaitUntil(Tiled, kAppearTimeout)) << "never tiled";
+    // Twice caught up: what the program asked for after the tile came, and
+    // what the manager made of that, have both reached it.
+    EXPECT_TRUE(CaughtUp(Session, Client));
     const xtest::Rect Tile = xtest::RootGeometry(Dpy, Client);
-    EXPECT_GT(Tile.Width, kOuterFrame.Width * 3);
-    EXPECT_GT(Tile.Height, kOuterFrame.Height * 2);
-    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(CaughtUp(Session, Client));
+    XSync(Dpy, False);
     EXPECT_EQ(xtest::RootGeometry(Dpy, Client), Tile) << "the program fought the tiling";
   }
 
@@ -143,6 +158,20 @@ TEST_P(UnderWindowManager, TheWindowHasItsFrameAndItsFirstPaintCoversTheClient) 
         Dpy, Client, Reference, "window-grown-differs-" + CaseName({Case, 0}) + ".png", kAppearTimeout);
     EXPECT_TRUE(Grown.Same()) << "grown: " << Grown.Describe();
   }
+  // Settled. Every clear before the first paint (the one that makes Mesa
+  // take the size at the first make-current, and the one at the placement's
+  // correction) fills with the window's background, as the erase does, so
+  // the user never sees OpenGL's default black; the paints clear to white.
+  char Background[8];
+  std::snprintf(Background, sizeof Background, "%06x", clBtnFace);
+  int BackgroundClears = 0;
+  for (const std::string& Line : ReadLines(Log)) {
+    if (!Line.starts_with("glClear ")) continue;
+    const std::string Colour = Line.substr(8);
+    EXPECT_TRUE(Colour == Background || Colour == "ffffff") << Line;
+    BackgroundClears += Colour == Background;
+  }
+  EXPECT_GE(BackgroundClears, Case.FramesAfterMapping ? 2 : 1) << "the flushed clears were not logged";
   SaveScreen(Dpy, std::string("window-") + CaseName({Case, 0}));
 
   ASSERT_TRUE(xtest::CloseViaWindowManager(Session, Client));
@@ -161,14 +190,14 @@ TEST_P(UnderWindowManager, TheErrorBoxIsACentredModalDialogOfTheApplication) {
   // drew and however it reads a move.
   const xtest::Rect Size = xtest::RootGeometry(Dpy, Box);
   const int ScreenWidth = DisplayWidth(Dpy, 0), ScreenHeight = DisplayHeight(Dpy, 0);
+  // (The box answers no ping: where it ends up is what it shows.)
+  xtest::Rect Outer;
   xtest::WaitUntil(
       [&] {
-        const xtest::Rect Outer = OuterFrame(Dpy, Box);
+        Outer = OuterFrame(Dpy, Box);
         return Outer.X == (ScreenWidth - Outer.Width) / 2 && Outer.Y == (ScreenHeight - Outer.Height) / 2;
       },
-      5s);
-  std::this_thread::sleep_for(300ms);
-  const xtest::Rect Outer = OuterFrame(Dpy, Box);
+      kAppearTimeout);
   EXPECT_EQ(Outer.X, (ScreenWidth - Outer.Width) / 2) << "outer width " << Outer.Width;
   EXPECT_EQ(Outer.Y, (ScreenHeight - Outer.Height) / 2) << "outer height " << Outer.Height;
   const xtest::Rect Now = xtest::RootGeometry(Dpy, Box);
@@ -214,7 +243,7 @@ TEST_P(UnderWindowManager, TheErrorBoxIsACentredModalDialogOfTheApplication) {
   ASSERT_NE(Client, 0u) << Program->Stderr();
   EXPECT_EQ(GroupLeaderOf(Dpy, Client), Leader);
   EXPECT_EQ(xtest::LongProperty(Dpy, Client, "WM_CLIENT_LEADER"), std::vector<long>{static_cast<long>(Leader)});
-  if (!Case.Tiles) ExpectOuterFrame(Dpy, Client, kOuterFrame, "main window after the box");
+  if (!Case.Tiles) ExpectOuterFrame(Session, Client, kOuterFrame, "main window after the box");
   ASSERT_TRUE(xtest::CloseViaWindowManager(Session, Client));
   EXPECT_EQ(Program->WaitForExit(kExitTimeout), 0) << Program->Stderr();
 }
@@ -253,6 +282,23 @@ bool RunTool(const xtest::XSession& Session, const std::vector<std::string>& Arg
   return Tool->WaitForExit(10s) == 0;
 }
 
+// Black pixels in the window's own contents (under a compositing manager
+// its offscreen picture, which the screen may show late): tells a paint
+// that never came from one the screen does not show.
+int OwnBlackPixels(Display* Dpy, Window W) {
+  xtest::IgnoreXErrors Guard(Dpy);
+  XWindowAttributes A{};
+  if (!XGetWindowAttributes(Dpy, W, &A)) return -1;
+  XImage* Raw = XGetImage(Dpy, W, 0, 0, static_cast<unsigned>(A.width), static_cast<unsigned>(A.height),
+                          AllPlanes, ZPixmap);
+  if (Raw == nullptr) return -1;
+  int Black = 0;
+  for (int Y = 0; Y < A.height; ++Y)
+    for (int X = 0; X < A.width; ++X) Black += (XGetPixel(Raw, X, Y) & 0xFFFFFF) == 0;
+  XDestroyImage(Raw);
+  return Black;
+}
+
 class ThroughASession : public testing::TestWithParam<DesktopCase> {};
 
 TEST_P(ThroughASession, TheWindowKeepsItsPlaceAndPictureFromFirstFrameToClose) {
@@ -267,20 +313,17 @@ TEST_P(ThroughASession, TheWindowKeepsItsPlaceAndPictureFromFirstFrameToClose) {
   // 1. The first frame, and the place.
   if (!Case.Tiles) {
     if (Case.Shadow == 0) {
-      ExpectOuterFrame(Dpy, Client, kOuterFrame, "first frame");
+      ExpectOuterFrame(Session, Client, kOuterFrame, "first frame");
     } else {
       const xtest::Rect Shadowed{kOuterFrame.X - Case.Shadow, kOuterFrame.Y - Case.Shadow,
                                  kOuterFrame.Width + 2 * Case.Shadow, kOuterFrame.Height + 2 * Case.Shadow};
-      xtest::WaitUntil([&] { return xtest::FrameGeometry(Dpy, Client) == Shadowed; }, 5s);
-      std::this_thread::sleep_for(300ms);
-      const xtest::Rect Seen = xtest::FrameGeometry(Dpy, Client);
-      EXPECT_EQ(Seen, Shadowed) << "frame and shadow at " << Seen.X << "," << Seen.Y << " " << Seen.Width
-                                << "x" << Seen.Height;
+      ExpectSettles(Session, Client, Shadowed, xtest::FrameGeometry, "frame and shadow");
     }
   }
   const xtest::Image First = WaitForPicture(Dpy, Client, clBtnFace);
   ASSERT_GT(First.Width, 0);
-  EXPECT_EQ(First.Count(clBtnFace), 0) << "background left unpainted";
+  EXPECT_EQ(First.Count(clBtnFace), 0) << "background left unpainted; the window's own pixels hold "
+                                       << OwnBlackPixels(Dpy, Client) << " black pixels";
 
   // 2. The first picture is the offscreen picture at the client's size; in
   // a tile, at the size the window was made for (the tile came before the
@@ -338,7 +381,8 @@ TEST_P(ThroughASession, TheWindowKeepsItsPlaceAndPictureFromFirstFrameToClose) {
     ASSERT_TRUE(RunTool(Session, {"wmctrl", "-i", "-r", Hex(Client), "-e", Where}));
     EXPECT_TRUE(xtest::WaitUntil([&] { return xtest::RootGeometry(Dpy, Client).X != Before.X; }, 10s))
         << "not moved";
-    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(CaughtUp(Session, Client));
+    XSync(Dpy, False);
     const xtest::Rect After = xtest::RootGeometry(Dpy, Client);
     EXPECT_NE(std::make_pair(After.X, After.Y), std::make_pair(Before.X, Before.Y))
         << "moved back to " << After.X << "," << After.Y;
@@ -381,13 +425,15 @@ INSTANTIATE_TEST_SUITE_P(
     DesktopName);
 
 INSTANTIATE_TEST_SUITE_P(Managers, UnderWindowManager,
-                         testing::Values(ManagerCase{"", false, false, false},
-                                         ManagerCase{"openbox", false, true, false},
-                                         ManagerCase{"fluxbox", false, false, false},
-                                         ManagerCase{"fvwm", false, true, true},
-                                         ManagerCase{"twm", false, false, false},
-                                         ManagerCase{"xfwm4", false, false, false},
-                                         ManagerCase{"i3", true, false, false}),
+                         // Manager, tiles, frames after mapping, minimises and
+                         // maximises dialogs.
+                         testing::Values(ManagerCase{"", false, false, false, false},
+                                         ManagerCase{"openbox", false, false, true, false},
+                                         ManagerCase{"fluxbox", false, true, false, false},
+                                         ManagerCase{"fvwm", false, true, true, true},
+                                         ManagerCase{"twm", false, true, false, false},
+                                         ManagerCase{"xfwm4", false, false, false, false},
+                                         ManagerCase{"i3", true, false, false, false}),
                          CaseName);
 
 }  // namespace

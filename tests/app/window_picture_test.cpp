@@ -59,6 +59,13 @@ class WindowPicture : public testing::Test {
     Program_ = Session_->Start({QUARVEL});
     Client_ = xtest::WaitForWindow(Dpy_, "Logo Quarvel", kPatience);
     ASSERT_NE(Client_, 0u) << "no window; quarvel said: " << Program_->Stderr();
+    // The client's size once placed: where the manager answers the frame
+    // request late (under load), the window shows at the form's size and
+    // the placement then shrinks the client to fit its frame in it.
+    EXPECT_TRUE(xtest::WaitUntil(
+        [&] { return xtest::FrameGeometry(Dpy_, Client_) == window_test::kOuterFrame; }, kPatience))
+        << "the outer frame never came to the form's";
+    EXPECT_TRUE(window_test::CaughtUp(*Session_, Client_));
     First_ = SizeOf(Dpy_, Client_);
     ASSERT_GT(First_.Width, 0);
     Snapshot_ = Snapshot(First_);

@@ -1,4 +1,4 @@
-# Sourced by the install checks: a scratch folder removed on exit, and a
+# Sourced by the install and script checks: a scratch folder removed on exit, and a
 # failure count, so that one run reports every failure, not just the first.
 set -euo pipefail
 scratch=$(mktemp -d)

@@ -136,6 +136,10 @@ TEST(SnapshotCli, RejectsBadArgumentsWithOneClearLine) {
       {{"-o", "x.pdf", "--size", "100x16000"}, "100x16000"},
       // Control characters come out escaped, never raw: C0, DEL and C1.
       {{"--background", "wh\nite\x1b[31m\x7f\u0085"}, R"('wh\nite\x1B[31m\x7F\xC2\x85')"},
+      // Raw C1 bytes and ill-formed UTF-8 as well: a terminal takes 0x9B for CSI.
+      {{"--size", "C1raw\x9b" "31mX"}, R"('C1raw\x9B31mX')"},
+      {{"--size", "10x\xE2\x82\xC0\xAF"}, R"('10x\xE2\x82\xC0\xAF')"},
+      {{"-o", "pic\x9b.gif"}, R"('pic\x9B.gif')"},
       {{"--frobnicate"}, "'--frobnicate'"},
       {{"picture.png"}, "'picture.png'"},
   };
@@ -149,7 +153,8 @@ TEST(SnapshotCli, RejectsBadArgumentsWithOneClearLine) {
     EXPECT_NE(Result.Err.find(C.Names), std::string::npos) << Shown << ": " << Result.Err;
     EXPECT_EQ(Lines(Result.Err), 1u) << Shown << ": " << Result.Err;
     for (char Ch : Result.Err.substr(0, Result.Err.size() - 1))
-      EXPECT_FALSE(static_cast<unsigned char>(Ch) < 0x20 || Ch == 0x7F) << Shown << ": " << Result.Err;
+      EXPECT_FALSE(static_cast<unsigned char>(Ch) < 0x20 || Ch == 0x7F || static_cast<unsigned char>(Ch) >= 0x80)
+          << Shown << ": " << Result.Err;
     EXPECT_EQ(Result.Out, "") << Shown;
     EXPECT_TRUE(Dir.Names().empty()) << Shown;
   }

@@ -377,6 +377,8 @@ TEST(WriteFailures, TooLittleMemoryAndAMissingDirectory) {
       {"sub", "Is a directory"},
       {"sub/", "Is a directory"},
       {"no\nsuch/x.png", R"(cannot write no\nsuch/x.png: cannot create a file in no\nsuch: No such)"},
+      {"no\x9Bsuch/x.png", R"(cannot write no\x9Bsuch/x.png: cannot create a file in no\x9Bsuch: No such)"},
+      {"caf\xE9/\xE2\x82.png", R"(cannot write caf\xE9/\xE2\x82.png: cannot create a file in caf\xE9: No such)"},
   };
   for (const Case& C : Cases) {
     ExpectOneLine(RunChild(Limited(Limit, {QUARVEL_SNAPSHOT, "--size", "16384x16384", "-o", C.Target}), InDir(Dir)),

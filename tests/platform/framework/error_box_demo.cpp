@@ -5,7 +5,8 @@
 //
 // Before the box: "layout ..." (the box's size, its button's centre and
 // size, the icon's and the text block's places, the number of lines) and,
-// with an owner, "owner 0x..." once the owner window is on screen. While the
+// with an owner, "owner 0x..." once the owner window is on screen; then
+// "text LINE" for each line of the message as the box shows it. While the
 // box is open, every event handed back to the program is written as
 // "dispatched TYPE WINDOW". After the box: "returned", the number of X
 // errors the program saw, "DESKTOP_STARTUP_ID" and the variable as the
@@ -58,6 +59,7 @@ const char* EventName(int Type) {
     case PropertyNotify: return "PropertyNotify";
     case ClientMessage: return "ClientMessage";
     case DestroyNotify: return "DestroyNotify";
+    case KeymapNotify: return "KeymapNotify";
     default: return "Other";
   }
 }
@@ -120,14 +122,6 @@ int main(int argc, char** argv) {
   const std::string Caption = argv[1];
   const std::string Message = argv[2];
 
-  const TErrorBoxLayout Layout = ErrorBoxLayoutOn(Dpy, Message);
-  std::printf("layout %d %d button %d %d %d %d icon %d %d %d text %d %d %d %d lines %zu\n",
-              Layout.Width, Layout.Height, Layout.Button.X + Layout.Button.Width / 2,
-              Layout.Button.Y + Layout.Button.Height / 2, Layout.Button.Width,
-              Layout.Button.Height, Layout.Icon.X, Layout.Icon.Y,
-              Layout.Icon.Width, Layout.Text.X, Layout.Text.Y, Layout.Text.Width,
-              Layout.Text.Height, Layout.Lines.size());
-
   constexpr long OwnerEvents = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
                                ButtonReleaseMask | PointerMotionMask | StructureNotifyMask;
   Window Owner = None;
@@ -137,8 +131,19 @@ int main(int argc, char** argv) {
     XMapWindow(Dpy, Owner);
     XEvent Event;
     XWindowEvent(Dpy, Owner, ExposureMask, &Event);
-    std::printf("owner 0x%lx\n", Owner);
   }
+
+  // Laid out for the owner's monitor, as the box will be.
+  const TErrorBoxLayout Layout = ErrorBoxLayoutOn(Dpy, Message, Owner);
+  std::printf("layout %d %d button %d %d %d %d icon %d %d %d text %d %d %d %d lines %zu\n",
+              Layout.Width, Layout.Height, Layout.Button.X + Layout.Button.Width / 2,
+              Layout.Button.Y + Layout.Button.Height / 2, Layout.Button.Width,
+              Layout.Button.Height, Layout.Icon.X, Layout.Icon.Y,
+              Layout.Icon.Width, Layout.Text.X, Layout.Text.Y, Layout.Text.Width,
+              Layout.Text.Height, Layout.Lines.size());
+
+  if (Owner != None) std::printf("owner 0x%lx\n", Owner);
+  for (const std::string& Line : Layout.Lines) std::printf("text %s\n", Line.c_str());
   std::fflush(stdout);
 
   ShowErrorBox(Dpy, Owner, Caption, Message,

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "harness/startup_listener.h"
+#include "harness/x_root_messages.h"
 #include "harness/wait.h"
 #include "harness/x_close.h"
 #include "harness/x_session.h"
@@ -57,40 +58,19 @@ TEST_P(ErrorBox, NamesTheProgramItBelongsTo) {
   Run.Finish();
 }
 
-// The ClientMessages of Type sent to the root while Act runs (as the
-// manager, or anyone selecting SubstructureNotify on the root, sees them).
-std::vector<XClientMessageEvent> RootMessages(const XSession& Session, const char* Type,
-                                              const std::function<void()>& Act) {
-  Display* Listener = XOpenDisplay(Session.DisplayName().c_str());
-  EXPECT_NE(Listener, nullptr);
-  if (Listener == nullptr) return {};
-  XSelectInput(Listener, DefaultRootWindow(Listener), SubstructureNotifyMask);
-  XSync(Listener, False);
-  Act();
-  XSync(Listener, False);
-  const Atom Wanted = XInternAtom(Listener, Type, False);
-  std::vector<XClientMessageEvent> Found;
-  while (XPending(Listener) > 0) {
-    XEvent Event;
-    XNextEvent(Listener, &Event);
-    if (Event.type == ClientMessage && Event.xclient.message_type == Wanted) Found.push_back(Event.xclient);
-  }
-  XCloseDisplay(Listener);
-  return Found;
-}
-
 // Where a manager runs, the box asks it for the focus as an application
 // would, with a real server time; without one it takes the focus itself.
 // Either way it ends up with the keyboard.
 TEST_P(ErrorBox, AsksTheWindowManagerForTheFocusWithATimestamp) {
   XSession& Session = Shared();
-  std::unique_ptr<BoxRun> Run;
-  const auto Requests = RootMessages(Session, "_NET_ACTIVE_WINDOW", [&] {
-    Run = std::make_unique<BoxRun>(Session, "Activation", PaintError);
-    ASSERT_NO_FATAL_FAILURE(Run->Open());
-    ASSERT_NO_FATAL_FAILURE(Run->WaitForFocus());
-  });
-  ASSERT_TRUE(Run && Run->Box != 0);
+  xtest::RootListener Root(Session);
+  auto Run = std::make_unique<BoxRun>(Session, "Activation", PaintError);
+  ASSERT_NO_FATAL_FAILURE(Run->Open());
+  ASSERT_NO_FATAL_FAILURE(Run->WaitForFocus());
+  // A manager may give the focus on the map, before the request is in.
+  std::vector<XClientMessageEvent> Requests;
+  xtest::WaitUntil([&] { return !(Requests = Root.Heard("_NET_ACTIVE_WINDOW")).empty() || !Session.HasWindowManager(); },
+                   Patience);
   if (Session.HasWindowManager()) {
     ASSERT_EQ(Requests.size(), 1u);
     EXPECT_EQ(Requests[0].window, Run->Box);
@@ -128,7 +108,8 @@ TEST_P(ErrorBox, EndsTheLaunchThatStartedIt) {
   ASSERT_NO_FATAL_FAILURE(Tool(Session, {"xdotool", "key", "Return"}));
   const std::string Out = Run.Finish();
   EXPECT_TRUE(Contains(Out, "DESKTOP_STARTUP_ID unset\n")) << Out;
-  EXPECT_EQ(Listener.Wait(2, Milliseconds(300)).size(), 1u) << "one remove only";
+  // The program has ended: all it sent is in.
+  EXPECT_EQ(Listener.AllSent().size(), 1u) << "one remove only";
 }
 
 TEST_P(ErrorBox, AnOwnedBoxKeepsInputFromItsOwnerButLetsItRepaint) {
@@ -142,7 +123,7 @@ TEST_P(ErrorBox, AnOwnedBoxKeepsInputFromItsOwnerButLetsItRepaint) {
   ASSERT_TRUE(XGetTransientForHint(Dpy, Run.Box, &TransientFor));
   EXPECT_EQ(TransientFor, Run.Owner);
   // Centred on the owner's monitor, which is the whole screen here.
-  ExpectCentredIn(xtest::FrameGeometry(Dpy, Run.Box), kScreen);
+  ExpectCentredIn(Run, kScreen);
 
   // What a user does to the owner while the box is open, and the repaint
   // that its window must still get.
@@ -157,6 +138,22 @@ TEST_P(ErrorBox, AnOwnedBoxKeepsInputFromItsOwnerButLetsItRepaint) {
   XClearArea(Dpy, Run.Owner, 0, 0, 0, 0, True);
   XSync(Dpy, False);
 
+  // While the box is open the program is handed the owner's repaint, which
+  // the server queued after the key and the click, so that by then the box
+  // has dropped those; and the close, which the manager may send later
+  // still. The close is the program's to keep: it is handed on once, now,
+  // and the program acts on it once the box is dismissed (the application
+  // ends then).
+  const std::string Repaint = "dispatched Expose " + Owner;
+  const std::string CloseDuring = "dispatched ClientMessage " + Owner + " WM_DELETE_WINDOW";
+  EXPECT_TRUE(xtest::WaitUntil(
+      [&] {
+        const std::string Out = Run.Demo->Stdout();
+        return Contains(Out, Repaint) && Contains(Out, CloseDuring);
+      },
+      Patience))
+      << "the repaint and the close did not reach the program\n" << Run.Demo->Stdout();
+
   // Sent to the box itself, as the click on the owner may have moved the
   // focus; only the press, as the box is gone before a release could follow.
   ASSERT_NO_FATAL_FAILURE(
@@ -165,22 +162,28 @@ TEST_P(ErrorBox, AnOwnedBoxKeepsInputFromItsOwnerButLetsItRepaint) {
   // Let go, so that the session's next box does not start with it held.
   ASSERT_NO_FATAL_FAILURE(Tool(Session, {"xdotool", "keyup", "Return"}));
   const std::string During = Run.Demo->Stdout();
-  EXPECT_TRUE(Contains(During, "dispatched Expose " + Owner)) << During;
-  for (const char* Input : {"KeyPress", "KeyRelease", "ButtonPress", "ButtonRelease",
-                            "MotionNotify", "WM_DELETE_WINDOW"}) {
+  for (const char* Input : {"KeyPress", "KeyRelease", "ButtonPress", "ButtonRelease", "MotionNotify"}) {
     EXPECT_FALSE(Contains(During, std::string("dispatched ") + Input)) << Input << "\n" << During;
   }
 
   // The same doings reach the owner once the box has gone: what the box kept
   // away above did arrive at the program.
   ASSERT_NO_FATAL_FAILURE(PokeOwner());
-  for (const std::string& Arrived :
-       {"after KeyPress " + Owner, "after ButtonPress " + Owner,
-        "after ClientMessage " + Owner + " WM_DELETE_WINDOW"}) {
+  const std::string CloseAfter = "after ClientMessage " + Owner + " WM_DELETE_WINDOW";
+  for (const std::string& Arrived : {"after KeyPress " + Owner, "after ButtonPress " + Owner, CloseAfter}) {
     EXPECT_TRUE(xtest::WaitUntil([&] { return Contains(Run.Demo->Stdout(), Arrived); }, Patience))
         << Arrived << "\n" << Run.Demo->Stdout();
   }
-  Run.Close();
+  // Each close reached the program once: the first was not held back and
+  // handed on again after the box.
+  const std::string Out = Run.Close();
+  const auto Count = [&](const std::string& Line) {
+    int N = 0;
+    for (std::size_t At = Out.find(Line + "\n"); At != std::string::npos; At = Out.find(Line + "\n", At + 1)) ++N;
+    return N;
+  };
+  EXPECT_EQ(Count(CloseDuring), 1) << Out;
+  EXPECT_EQ(Count(CloseAfter), 1) << Out;
 }
 
 }  // namespace

@@ -1,15 +1,15 @@
 // The error box's keys and pointer on a real X server: every way a user
-// closes it, each on a fresh box, and a held Space that acts once, when it
-// is let go.
+// closes it, each on a fresh box, a held Space that acts once, when it is
+// let go, and a key held since before the box that does nothing.
 #include "error_box_x_fixture.h"
 
-#include <X11/XKBlib.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "harness/wait.h"
+#include "harness/x_capture.h"
 #include "harness/x_close.h"
 #include "harness/x_session.h"
 #include "harness/x_windows.h"
@@ -69,28 +69,130 @@ TEST_P(ErrorBox, EveryWayOfDismissingClosesTheBox) {
 }
 
 // Space acts when it is let go, as on any push button; held down past the
-// server's autorepeat delay it must not act at the first repeat (which
-// Xlib would report as a release and a press without detectable
-// autorepeat).
+// server's autorepeat delay it must not act at a repeat (which Xlib would
+// report as a release and a press without detectable autorepeat).
 TEST_P(ErrorBox, AHeldSpaceActsOnceWhenLetGo) {
   XSession& Session = Shared();
   Display* Dpy = Session.Connection();
   XKeyboardState Keyboard{};
   XGetKeyboardControl(Dpy, &Keyboard);
   ASSERT_EQ(Keyboard.global_auto_repeat, AutoRepeatModeOn) << "the server would not repeat a held key";
-  unsigned Delay = 0, Interval = 0;
-  ASSERT_TRUE(XkbGetAutoRepeatRate(Dpy, XkbUseCoreKbd, &Delay, &Interval));
 
-  BoxRun Run(Session, "Held key", PaintError);
-  ASSERT_NO_FATAL_FAILURE(Run.Open());
+  // An owner: a window of the program's whose events the box hands on.
+  BoxRun Run(Session, "Held key", PaintError, {"--owner", "40", "40", "200", "100"});
+  ASSERT_NO_FATAL_FAILURE(Run.Open(/*WithOwner=*/true));
   ASSERT_NO_FATAL_FAILURE(Run.WaitForFocus());
+  // A connection of the test's own hears the box's key presses too (any
+  // number of clients may select them), the server's repeats among them.
+  Display* Keys = XOpenDisplay(Session.DisplayName().c_str());
+  ASSERT_NE(Keys, nullptr);
+  XSelectInput(Keys, Run.Box, KeyPressMask);
+  XSync(Keys, False);
+
   ASSERT_NO_FATAL_FAILURE(Tool(Session, {"xdotool", "keydown", "space"}));
-  // Held for the delay and several repeats: the box stays.
-  const bool Closed = xtest::WaitUntil([&] { return !xtest::IsShown(Dpy, Run.Box); },
-                                       Milliseconds(Delay + 8 * Interval + 300));
+  int Presses = 0;
+  const bool Repeated = xtest::WaitUntil(
+      [&] {
+        while (XPending(Keys) > 0) {
+          XEvent Event;
+          XNextEvent(Keys, &Event);
+          Presses += Event.type == KeyPress;
+        }
+        return Presses >= 3 || !xtest::IsShown(Dpy, Run.Box);
+      },
+      Patience);
+  XCloseDisplay(Keys);
+  // Then a message to the owner, queued after those repeats: once the box
+  // has handed it on, it has handled them.
+  const Atom Mark = xtest::AtomOf(Dpy, "QUARVEL_TEST_AFTER_THE_REPEATS");
+  XEvent Message{};
+  Message.xclient.type = ClientMessage;
+  Message.xclient.window = Run.Owner;
+  Message.xclient.message_type = Mark;
+  Message.xclient.format = 32;
+  Message.xclient.data.l[0] = static_cast<long>(Mark);
+  XSendEvent(Dpy, Run.Owner, False, NoEventMask, &Message);
+  XSync(Dpy, False);
+  const std::string Marked = " ClientMessage " + Hex(Run.Owner) + " QUARVEL_TEST_AFTER_THE_REPEATS";
+  const bool Handled = xtest::WaitUntil(
+      [&] {
+        const std::string Out = Run.Demo->Stdout();
+        return Contains(Out, "dispatched" + Marked) || Contains(Out, "after" + Marked);
+      },
+      Patience);
   ASSERT_NO_FATAL_FAILURE(Tool(Session, {"xdotool", "keyup", "space"}));
-  EXPECT_FALSE(Closed) << "the box closed while Space was held (delay " << Delay << " ms)";
+  EXPECT_TRUE(Repeated) << Presses << " presses heard: the server did not repeat the held key";
+  ASSERT_TRUE(Handled) << Run.Demo->Stdout();
+  EXPECT_TRUE(Contains(Run.Demo->Stdout(), "dispatched" + Marked))
+      << "the box closed while Space was held\n" << Run.Demo->Stdout();
   Run.Finish();
+}
+
+// A key held down since before the box appeared (the Return that started
+// the program, held a moment too long) repeats into the box: it does
+// nothing, nor does its release, until it is let go and pressed afresh.
+TEST_P(ErrorBox, AKeyHeldFromBeforeDoesNothingUntilPressedAgain) {
+  XSession& Session = Shared();
+  struct Row {
+    const char* Key;
+    bool ActsWhenLetGo;  // a push button's Space
+  };
+  for (const Row& Case : {Row{"Return", false}, Row{"Escape", false}, Row{"space", true}}) {
+    SCOPED_TRACE(Case.Key);
+    // Let go whatever happens, so that the session's next box starts clean.
+    struct Release {
+      const XSession& Session;
+      const char* Key;
+      ~Release() { Session.Start({"xdotool", "keyup", Key})->WaitForExit(Patience); }
+    } Guard{Session, Case.Key};
+    ASSERT_NO_FATAL_FAILURE(Tool(Session, {"xdotool", "keydown", Case.Key}));
+    BoxRun Run(Session, "Held from before", PaintError);
+    ASSERT_NO_FATAL_FAILURE(Run.Open());
+    // The box's key events, as a connection of our own hears them: the
+    // held key's repeats do reach the box.
+    Display* Ear = XOpenDisplay(Session.DisplayName().c_str());
+    ASSERT_NE(Ear, nullptr);
+    XSelectInput(Ear, Run.Box, KeyPressMask);
+    XSync(Ear, False);
+    const KeyCode Code = XKeysymToKeycode(Ear, XStringToKeysym(Case.Key));
+    ASSERT_NO_FATAL_FAILURE(Run.WaitForFocus());
+    int Repeats = 0;
+    xtest::WaitUntil(
+        [&] {
+          while (XPending(Ear) > 0) {
+            XEvent Event;
+            XNextEvent(Ear, &Event);
+            Repeats += Event.type == KeyPress && Event.xkey.keycode == Code;
+          }
+          return Repeats >= 3 || !xtest::IsShown(Run.Dpy(), Run.Box);
+        },
+        Patience);
+    XCloseDisplay(Ear);
+    ASSERT_TRUE(xtest::IsShown(Run.Dpy(), Run.Box)) << "the held key closed the box";
+    EXPECT_GE(Repeats, 3) << "the held key did not repeat into the box";
+    ASSERT_NO_FATAL_FAILURE(Tool(Session, {"xdotool", "keyup", Case.Key}));
+    if (Case.ActsWhenLetGo) {
+      // Pressed afresh, the button shows pressed: the box outlived the
+      // release of the press it never got, and takes the new one.
+      ASSERT_NO_FATAL_FAILURE(Tool(Session, {"xdotool", "keydown", Case.Key}));
+      const xtest::Rect Button{Run.Layout.ButtonX - Run.Layout.ButtonWidth / 2,
+                               Run.Layout.ButtonY - Run.Layout.ButtonHeight / 2, Run.Layout.ButtonWidth,
+                               Run.Layout.ButtonHeight};
+      xtest::Image Picture;
+      xtest::WaitUntil(
+          [&] {
+            if (!xtest::IsShown(Run.Dpy(), Run.Box)) return true;
+            Picture = xtest::Capture(Run.Dpy(), Run.Box);
+            return Picture.Count(0xCCE4F7, Button) > Button.Width * Button.Height / 2;
+          },
+          Patience);
+      ASSERT_TRUE(xtest::IsShown(Run.Dpy(), Run.Box)) << "the release of the held key closed the box";
+      ASSERT_NO_FATAL_FAILURE(Tool(Session, {"xdotool", "keyup", Case.Key}));
+    } else {
+      ASSERT_NO_FATAL_FAILURE(Tool(Session, {"xdotool", "key", Case.Key}));
+    }
+    Run.Finish();
+  }
 }
 
 }  // namespace

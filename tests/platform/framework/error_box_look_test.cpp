@@ -75,12 +75,13 @@ void ExpectLooksLikeTheBox(const BoxRun& Run, const xtest::Image& Picture) {
 xtest::Image CaptureFocused(const BoxRun& Run) {
   xtest::Image Picture;
   const DemoLayout& L = Run.Layout;
-  xtest::WaitUntil(
+  const bool Marked = xtest::WaitUntil(
       [&] {
         Picture = xtest::Capture(Run.Dpy(), Run.Box);
         return Picture.Width > 0 && Picture.Count(0x0078D7, ButtonOf(L)) > 2 * (L.ButtonWidth + L.ButtonHeight);
       },
       Patience);
+  EXPECT_TRUE(Marked) << "the focused box never showed its focus mark";
   return Picture;
 }
 
@@ -125,11 +126,10 @@ TEST_P(ErrorBox, ShowsACentredModalDialogWithIconMessageAndFocusedButton) {
   EXPECT_EQ(Client.Height, Run.Layout.Height);
 
   // The frame, title bar included, is centred on the 1024 x 768 screen.
-  const xtest::Rect Frame = xtest::FrameGeometry(Dpy, Run.Box);
+  const xtest::Rect Frame = ExpectCentredIn(Run, kScreen);
   if (Session.HasWindowManager()) {
     EXPECT_GT(Frame.Height, Client.Height) << "the manager should have framed the box";
   }
-  ExpectCentredIn(Frame, kScreen);
 
   ASSERT_NO_FATAL_FAILURE(Run.WaitForFocus());
   const xtest::Image Picture = CaptureFocused(Run);
@@ -182,6 +182,7 @@ TEST_P(ErrorBox, FollowsTheDesktopsXftDpi) {
                            {"Xft.dpi: -192\n", 1},
                            {"Xft.dpi: 0\n", 1},
                            {"Xft.dpi: 1e9\n", 1}};
+  DemoLayout At96;
   int LineHeightAt96 = 0;
   for (const DpiCase& Case : Cases) {
     SCOPED_TRACE(std::string("resources \"") + Case.Resources + "\"");
@@ -194,12 +195,16 @@ TEST_P(ErrorBox, FollowsTheDesktopsXftDpi) {
     BoxRun Run(Session, "Resolution", PaintError);
     ASSERT_NO_FATAL_FAILURE(Run.Open());
     const DemoLayout& L = Run.Layout;
-    EXPECT_EQ(L.IconSize, static_cast<int>(32 * Case.Scale));
-    EXPECT_EQ(L.ButtonWidth, static_cast<int>(88 * Case.Scale));
-    EXPECT_EQ(L.ButtonHeight, static_cast<int>(26 * Case.Scale));
-    EXPECT_EQ(L.IconX, static_cast<int>(20 * Case.Scale));
     const int LineHeight = L.TextHeight / L.Lines;
-    if (*Case.Resources == '\0') LineHeightAt96 = LineHeight;
+    if (*Case.Resources == '\0') {
+      At96 = L;
+      LineHeightAt96 = LineHeight;
+    }
+    // Whole quarters of the 96 dpi box's metrics, which hold exactly.
+    EXPECT_EQ(L.IconSize, static_cast<int>(At96.IconSize * Case.Scale));
+    EXPECT_EQ(L.ButtonWidth, static_cast<int>(At96.ButtonWidth * Case.Scale));
+    EXPECT_EQ(L.ButtonHeight, static_cast<int>(At96.ButtonHeight * Case.Scale));
+    EXPECT_EQ(L.IconX, static_cast<int>(At96.IconX * Case.Scale));
     // The font grows with the rest (fontconfig's metrics are not exactly
     // proportional).
     EXPECT_NEAR(LineHeight, LineHeightAt96 * Case.Scale, 1 + Case.Scale) << LineHeight;
@@ -242,9 +247,71 @@ TEST_P(ErrorBox, IsCentredOnOneMonitorOfTwo) {
     ASSERT_NO_FATAL_FAILURE(Tool(Session, {"xdotool", "mousemove", std::to_string(Case.PointerX), "300"}));
     BoxRun Run(Session, "Monitors", PaintError, Case.Extra);
     ASSERT_NO_FATAL_FAILURE(Run.Open(!Case.Extra.empty()));
-    ExpectCentredIn(xtest::FrameGeometry(Run.Dpy(), Run.Box), Case.Monitor);
+    ExpectCentredIn(Run, Case.Monitor);
     ASSERT_NO_FATAL_FAILURE(Run.WaitForFocus());
     ASSERT_NO_FATAL_FAILURE(Tool(Session, {"xdotool", "key", "Return"}));
+    Run.Finish();
+  }
+}
+
+// However high the desktop's resolution, the box fits the monitor it is
+// centred on, frame included: drawn smaller than Xft.dpi asks where it must,
+// never below the 96 dpi drawing, the message whole (not cut to "...") and
+// OK inside the box and on the screen.
+TEST_P(ErrorBox, FitsItsMonitorAtAnyResolution) {
+  XSession Session(Options());
+  const xtest::Rect Wide{0, 0, 640, 768}, Small{640, 0, 384, 288};
+  ASSERT_NO_FATAL_FAILURE(Tool(Session, {"xrandr", "--setmonitor", "WIDE", "640/169x768/203+0+0", "none"}));
+  ASSERT_NO_FATAL_FAILURE(Tool(Session, {"xrandr", "--setmonitor", "SMALL", "384/102x288/76+640+0", "none"}));
+  struct Row {
+    int Dpi;
+    const char* MonitorName;
+    xtest::Rect Monitor;
+    bool Grows;  // room enough for more than the 96 dpi box
+  };
+  const Row Rows[] = {{96, "small", Small, false},  {192, "small", Small, false}, {480, "small", Small, false},
+                      {960, "small", Small, false}, {480, "wide", Wide, true},     {960, "wide", Wide, true}};
+  for (const Row& Case : Rows) {
+    SCOPED_TRACE(std::to_string(Case.Dpi) + " dpi on the " + Case.MonitorName + " monitor");
+    const std::filesystem::path File =
+        std::filesystem::temp_directory_path() / ("errorbox-fit-" + std::to_string(getpid()));
+    std::ofstream(File) << "Xft.dpi: " << Case.Dpi << "\n";
+    ASSERT_NO_FATAL_FAILURE(Tool(Session, {"xrdb", "-load", File.string()}));
+    std::filesystem::remove(File);
+    // No owner: the box goes on the pointer's monitor.
+    ASSERT_NO_FATAL_FAILURE(Tool(Session, {"xdotool", "mousemove", std::to_string(Case.Monitor.X + 10),
+                                           std::to_string(Case.Monitor.Y + 10)}));
+
+    BoxRun Run(Session, "Fit", PaintError);
+    ASSERT_NO_FATAL_FAILURE(Run.Open());
+    ASSERT_NO_FATAL_FAILURE(Run.WaitForFocus());
+    const DemoLayout& L = Run.Layout;
+    const xtest::Rect Client = xtest::RootGeometry(Run.Dpy(), Run.Box);
+    const xtest::Rect Frame = xtest::FrameGeometry(Run.Dpy(), Run.Box);
+    EXPECT_EQ(Client.Width, L.Width);
+    EXPECT_EQ(Client.Height, L.Height);
+    EXPECT_GE(Frame.X, Case.Monitor.X) << ::testing::PrintToString(Frame);
+    EXPECT_GE(Frame.Y, Case.Monitor.Y) << ::testing::PrintToString(Frame);
+    EXPECT_LE(Frame.X + Frame.Width, Case.Monitor.X + Case.Monitor.Width) << ::testing::PrintToString(Frame);
+    EXPECT_LE(Frame.Y + Frame.Height, Case.Monitor.Y + Case.Monitor.Height) << ::testing::PrintToString(Frame);
+    // Wrapped at blanks only, so its words are the message's.
+    std::string Shown;
+    for (const std::string& Line : L.Text) Shown += (Shown.empty() ? "" : " ") + Line;
+    EXPECT_EQ(Shown, "Error in Paint invalid value.") << "the message is cut";
+    EXPECT_GE(L.IconSize, 32) << "smaller than at 96 dpi";
+    if (Case.Grows) {
+      EXPECT_GT(L.IconSize, 32) << "no larger than at 96 dpi";
+    }
+    const xtest::Rect Ok = ButtonOf(L);
+    EXPECT_GE(Ok.X, 0);
+    EXPECT_GE(Ok.Y, 0);
+    EXPECT_LE(Ok.X + Ok.Width, L.Width);
+    EXPECT_LE(Ok.Y + Ok.Height, L.Height);
+    EXPECT_LE(Client.Y + Ok.Y + Ok.Height, kScreen.Height) << "OK is off the screen";
+    EXPECT_LE(Client.X + Ok.X + Ok.Width, kScreen.Width) << "OK is off the screen";
+    // And it works there: a click on it closes the box.
+    ASSERT_NO_FATAL_FAILURE(Tool(Session, {"xdotool", "mousemove", std::to_string(Client.X + L.ButtonX),
+                                           std::to_string(Client.Y + L.ButtonY), "click", "1"}));
     Run.Finish();
   }
 }
@@ -268,12 +335,13 @@ TEST_P(OnAnEightBitScreen, TheBoxIsReadable) {
   ASSERT_NO_FATAL_FAILURE(Run.WaitForFocus());
   xtest::Image Picture;
   const DemoLayout& L = Run.Layout;
-  xtest::WaitUntil(
+  const bool Drawn = xtest::WaitUntil(
       [&] {
         Picture = xtest::Capture(Run.Dpy(), Run.Box);
         return Picture.Width > 0 && CountWhere(Picture, {L.TextX, L.TextY, L.TextWidth, L.TextHeight}, IsDark) > 0;
       },
       Patience);
+  EXPECT_TRUE(Drawn) << "no text ever showed in the box";
   xtest::SavePng(Picture, std::string("errorbox_8bit_") + GetParam().Name + ".png");
   ASSERT_EQ(Picture.Width, L.Width);
   const auto Light = [](std::uint32_t C) { return Red(C) > 200 && Green(C) > 200 && Blue(C) > 200; };

@@ -61,6 +61,8 @@ void BoxRun::Open(bool WithOwner) {
     ASSERT_EQ(Word, "owner");
     Owner = std::stoul(Id, nullptr, 16);
   }
+  for (std::string Line; std::getline(Out, Line);)
+    if (Line.starts_with("text ")) Layout.Text.push_back(Line.substr(5));
   Box = xtest::WaitForWindow(Dpy(), Caption_, Patience);
   ASSERT_NE(Box, 0u) << "no window captioned " << Caption_ << "\n" << Demo->Stderr();
 }
@@ -99,11 +101,21 @@ std::string BoxRun::Finish() {
   return Close();
 }
 
-void ExpectCentredIn(const xtest::Rect& Frame, const xtest::Rect& Area) {
-  EXPECT_LE(std::abs(2 * (Frame.X - Area.X) + Frame.Width - Area.Width), 1)
-      << "frame x " << Frame.X << " width " << Frame.Width << " in " << Area.X << "+" << Area.Width;
-  EXPECT_LE(std::abs(2 * (Frame.Y - Area.Y) + Frame.Height - Area.Height), 1)
-      << "frame y " << Frame.Y << " height " << Frame.Height << " in " << Area.Y << "+" << Area.Height;
+xtest::Rect ExpectCentredIn(const BoxRun& Run, const xtest::Rect& Area) {
+  const auto OffX = [&](const xtest::Rect& F) { return std::abs(2 * (F.X - Area.X) + F.Width - Area.Width); };
+  const auto OffY = [&](const xtest::Rect& F) { return std::abs(2 * (F.Y - Area.Y) + F.Height - Area.Height); };
+  xtest::Rect Frame;
+  xtest::WaitUntil(
+      [&] {
+        Frame = xtest::FrameGeometry(Run.Dpy(), Run.Box);
+        return OffX(Frame) <= 1 && OffY(Frame) <= 1;
+      },
+      Patience);
+  EXPECT_LE(OffX(Frame), 1) << "frame x " << Frame.X << " width " << Frame.Width << " in " << Area.X << "+"
+                            << Area.Width;
+  EXPECT_LE(OffY(Frame), 1) << "frame y " << Frame.Y << " height " << Frame.Height << " in " << Area.Y << "+"
+                            << Area.Height;
+  return Frame;
 }
 
 std::string SessionCaseName(const ::testing::TestParamInfo<SessionCase>& Info) {

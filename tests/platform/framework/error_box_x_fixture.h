@@ -50,6 +50,7 @@ struct DemoLayout {
   int IconX = 0, IconY = 0, IconSize = 0;
   int TextX = 0, TextY = 0, TextWidth = 0, TextHeight = 0;
   int Lines = 0;
+  std::vector<std::string> Text;  // the lines as shown
 };
 
 std::string Hex(Window W);
@@ -122,8 +123,10 @@ class ErrorBox : public ::testing::TestWithParam<SessionCase> {
   }
 };
 
-// The outer frame is centred in Area (within a pixel of rounding).
-void ExpectCentredIn(const xtest::Rect& Frame, const xtest::Rect& Area);
+// The box's outer frame comes to be centred in Area (within a pixel of
+// rounding): a manager frames and places it a moment after it maps, and the
+// box corrects its place once it knows the frame. Returns the frame.
+xtest::Rect ExpectCentredIn(const BoxRun& Run, const xtest::Rect& Area);
 
 inline constexpr xtest::Rect kScreen{0, 0, 1024, 768};
 

@@ -136,12 +136,16 @@ TEST_P(ErrorReports, AnErrorWhoseBoxIsOpenIsNotShownAgainOverIt) {
     Display* Dpy = Session.Connection();
     const BoxedProbe P = StartBoxedProbe(Session, Case.Mode, GetParam().Name);
     ASSERT_NE(P.Client, 0u);
-    int Paints = CountLines(WaitForQuiet(P.Log), "paint");
+    int Paints = CountLines(LinesOnceCaughtUp(Session, P.Client, P.Log), "paint");
     for (int Round = 0; Round < Case.Exposes; ++Round)
       ASSERT_NO_FATAL_FAILURE(ExposeWhole(Dpy, P.Client, P.Log, ++Paints));
     std::vector<Window> Boxes;
     xtest::WaitUntil([&] { return (Boxes = ShownBoxes(Dpy)).size() >= Case.Boxes; }, kBoxTimeout);
-    WaitForQuiet(P.Log);
+    // Once the program has handled every expose, a box it raised for them
+    // exists (it is made before the box's loop answers anything), shown or
+    // not yet.
+    ASSERT_TRUE(CaughtUp(Session, P.Client));
+    ASSERT_EQ(xtest::FindWindows(Dpy, kBoxCaption).size(), Case.Boxes) << "boxes made";
     Boxes = ShownBoxes(Dpy);
     ASSERT_EQ(Boxes.size(), Case.Boxes) << Boxes.size() << " boxes";
 

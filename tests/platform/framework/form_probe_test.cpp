@@ -93,7 +93,7 @@ TEST_P(FormLifeCycle, CreatesHiddenPaintsTheBackgroundAndDestroysHidden) {
   EXPECT_EQ(xtest::FindWindows(Dpy, kCaption).size(), 1u) << "the replaced window is gone";
 
   // The probe draws nothing, so the erase in the form's colour is all there is.
-  WaitForQuiet(P.Log);
+  ASSERT_TRUE(CaughtUp(Session, P.Client));
   const xtest::Image Client = xtest::Capture(Dpy, P.Client);
   ASSERT_GT(Client.Width, 0);
   EXPECT_EQ(Client.Count(clBtnFace), Client.Width * Client.Height);
@@ -137,19 +137,19 @@ TEST(FormPainting, PaintsOncePerExposeSeries) {
   Display* Dpy = Session.Connection();
   Probe P = StartProbe(Session, "expose-series");
   ASSERT_NE(P.Client, 0u);
-  const int Before = CountLines(WaitForQuiet(P.Log), "paint");
+  const int Before = CountLines(LinesOnceCaughtUp(Session, P.Client, P.Log), "paint");
 
   // Two separate covers: raising the window again exposes two rectangles in
   // one series.
   const xtest::Rect Where = xtest::RootGeometry(Dpy, P.Client);
   Cover(Dpy, {Where.X + 10, Where.Y + 10, 40, 40});
   Cover(Dpy, {Where.X + 120, Where.Y + 150, 40, 40});
-  EXPECT_EQ(CountLines(WaitForQuiet(P.Log), "paint"), Before) << "being covered paints nothing";
+  EXPECT_EQ(CountLines(LinesOnceCaughtUp(Session, P.Client, P.Log), "paint"), Before) << "being covered paints nothing";
 
   XRaiseWindow(Dpy, P.Client);
   XSync(Dpy, False);
   ASSERT_TRUE(WaitForCount(P.Log, "paint", Before + 1));
-  EXPECT_EQ(CountLines(WaitForQuiet(P.Log), "paint"), Before + 1);
+  EXPECT_EQ(CountLines(LinesOnceCaughtUp(Session, P.Client, P.Log), "paint"), Before + 1);
   const xtest::Image Client = xtest::Capture(Dpy, P.Client);
   EXPECT_EQ(Client.Count(clBtnFace), Client.Width * Client.Height) << "the uncovered parts erased";
 }
@@ -170,7 +170,7 @@ TEST_P(FormResizing, PaintsOnlyWhatTheResizeExposes) {
   Display* Dpy = Session.Connection();
   Probe P = StartProbe(Session, "resize");
   ASSERT_NE(P.Client, 0u);
-  const int Before = CountLines(WaitForQuiet(P.Log), "paint");
+  const int Before = CountLines(LinesOnceCaughtUp(Session, P.Client, P.Log), "paint");
   const xtest::Rect Size = xtest::RootGeometry(Dpy, P.Client);
   XResizeWindow(Dpy, P.Client, static_cast<unsigned>(Size.Width + Case.WidthChange),
                 static_cast<unsigned>(Size.Height + Case.HeightChange));
@@ -178,7 +178,7 @@ TEST_P(FormResizing, PaintsOnlyWhatTheResizeExposes) {
   if (Case.Paints > 0) {
     ASSERT_TRUE(WaitForCount(P.Log, "paint", Before + Case.Paints));
   }
-  EXPECT_EQ(CountLines(WaitForQuiet(P.Log), "paint"), Before + Case.Paints) << Case.Why;
+  EXPECT_EQ(CountLines(LinesOnceCaughtUp(Session, P.Client, P.Log), "paint"), Before + Case.Paints) << Case.Why;
   const xtest::Image Client = xtest::Capture(Dpy, P.Client);
   EXPECT_EQ(Client.Count(clBtnFace), Client.Width * Client.Height) << Case.Why;
 }
@@ -224,7 +224,7 @@ TEST(FormPainting, DoesNotPaintWhileIconified) {
   Display* Dpy = Session.Connection();
   Probe P = StartProbe(Session, "iconified");
   ASSERT_NE(P.Client, 0u);
-  int Paints = CountLines(WaitForQuiet(P.Log), "paint");
+  int Paints = CountLines(LinesOnceCaughtUp(Session, P.Client, P.Log), "paint");
 
   // The same request paints while the window is shown...
   SendExpose(Dpy, P.Client);
@@ -234,9 +234,9 @@ TEST(FormPainting, DoesNotPaintWhileIconified) {
   SendToRoot(Dpy, P.Client, "WM_CHANGE_STATE", IconicState);
   ASSERT_TRUE(xtest::WaitUntil([&] { return xtest::WmState(Dpy, P.Client) == IconicState; },
                                kAppearTimeout));
-  WaitForQuiet(P.Log);
+  ASSERT_TRUE(CaughtUp(Session, P.Client));
   SendExpose(Dpy, P.Client);
-  EXPECT_EQ(CountLines(WaitForQuiet(P.Log), "paint"), Paints);
+  EXPECT_EQ(CountLines(LinesOnceCaughtUp(Session, P.Client, P.Log), "paint"), Paints);
 
   // Restored, it paints again.
   SendToRoot(Dpy, P.Client, "_NET_ACTIVE_WINDOW", 2 /* from a pager */, CurrentTime);
@@ -309,8 +309,11 @@ TEST(FormErrorBox, ACloseWhileItIsOpenEndsTheProgramOnceItIsDismissed) {
   ASSERT_TRUE(XGetTransientForHint(Dpy, Box, &Owner));
   EXPECT_EQ(Owner, Client);
 
-  ASSERT_TRUE(xtest::CloseViaWindowManager(Session, Client));
-  EXPECT_FALSE(Program->WaitForExit(500ms).has_value()) << "ended with the box still open";
+  // The close a manager sends, then a ping behind it: the program answers
+  // once it has handled the close, and is still there with its box.
+  xtest::SendDeleteWindow(Dpy, Client);
+  ASSERT_TRUE(CaughtUp(Session, Client)) << "ended with the box still open";
+  EXPECT_TRUE(Program->Running()) << "ended with the box still open";
   EXPECT_TRUE(xtest::IsShown(Dpy, Box));
 
   ASSERT_TRUE(xtest::CloseViaWindowManager(Session, Box));

@@ -267,7 +267,6 @@ TEST(RealFormCreateTest, ContextIsCurrentOnTheFrontBufferWithTheClientViewport) 
   ASSERT_NO_THROW(Form.FormCreate(&Form));
   ASSERT_TRUE(Form.GLReady);
 
-  EXPECT_EQ(glXGetCurrentDrawable(), Form.Handle()->Id);
   GLint DrawBuffer = 0;
   glGetIntegerv(GL_DRAW_BUFFER, &DrawBuffer);
   EXPECT_EQ(DrawBuffer, GL_FRONT);
@@ -277,6 +276,28 @@ TEST(RealFormCreateTest, ContextIsCurrentOnTheFrontBufferWithTheClientViewport) 
 
   XWindowAttributes Client;
   ASSERT_NE(XGetWindowAttributes(Form.Handle()->Dpy, Form.Handle()->Id, &Client), 0);
+  // Current on a GLX window of the form's window (an X window bound
+  // directly is let go at the release, which softpipe does not survive):
+  // GLX gives its size as the window's and its configuration's visual as
+  // the window's.
+  Display* Dpy = Form.Handle()->Dpy;
+  const GLXDrawable Current = glXGetCurrentDrawable();
+  ASSERT_NE(Current, 0u);
+  EXPECT_NE(Current, Form.Handle()->Id);
+  unsigned DrawableWidth = 0, DrawableHeight = 0, ConfigId = 0;
+  glXQueryDrawable(Dpy, Current, GLX_WIDTH, &DrawableWidth);
+  glXQueryDrawable(Dpy, Current, GLX_HEIGHT, &DrawableHeight);
+  glXQueryDrawable(Dpy, Current, GLX_FBCONFIG_ID, &ConfigId);
+  EXPECT_EQ(DrawableWidth, static_cast<unsigned>(Client.width));
+  EXPECT_EQ(DrawableHeight, static_cast<unsigned>(Client.height));
+  const int Wanted[] = {GLX_FBCONFIG_ID, static_cast<int>(ConfigId), None};
+  int Count = 0;
+  GLXFBConfig* Config = glXChooseFBConfig(Dpy, DefaultScreen(Dpy), Wanted, &Count);
+  ASSERT_EQ(Count, 1);
+  int VisualId = 0;
+  glXGetFBConfigAttrib(Dpy, Config[0], GLX_VISUAL_ID, &VisualId);
+  XFree(Config);
+  EXPECT_EQ(static_cast<VisualID>(VisualId), XVisualIDFromVisual(Client.visual));
   GLint Viewport[4] = {};
   glGetIntegerv(GL_VIEWPORT, Viewport);
   EXPECT_EQ(Viewport[0], 0);
