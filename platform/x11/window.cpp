@@ -49,9 +49,9 @@ TXWindow* CreateFormWindow(const TWindowLook& Look) {
     // Where the frame is learnt only after mapping (fluxbox, fvwm, twm) the
     // window was shown, and maybe painted, at the size it had before: what
     // it shows, and any state sized from it, were made for a
-    // client that never was the window's real one. Shrinking exposes
-    // nothing (north-west bit gravity), so the window is exposed whole for
-    // one paint at the size it keeps.
+    // client that never was the window's real one. It is exposed whole for
+    // one paint at the size it keeps, once the subscribers have followed:
+    // a growth exposes only where it grew.
     for (TFormWindowSubscriber* Subscriber : std::vector(Subscribers()))
       Subscriber->ClientResizedByPlacement(*Self, Width, Height);
     XClearArea(Self->Dpy, Self->Id, 0, 0, 0, 0, True);
