@@ -124,6 +124,8 @@ class TSlowResizingManager {
     Frame_ = XCreateSimpleWindow(Dpy_, DefaultRootWindow(Dpy_), Attributes.x, Attributes.y,
                                  static_cast<unsigned>(Attributes.width),
                                  static_cast<unsigned>(Attributes.height + kTitle), 0, 0, 0);
+    // What the client asks once framed comes to the manager too.
+    XSelectInput(Dpy_, Frame_, SubstructureRedirectMask | SubstructureNotifyMask);
     XReparentWindow(Dpy_, Client, Frame_, 0, kTitle);
     XMapWindow(Dpy_, Client);
     XMapWindow(Dpy_, Frame_);
