@@ -3,6 +3,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -112,6 +113,43 @@ std::optional<TFrameExtents> OpaqueFrame(Display* Dpy, Window Top, int X, int Y,
   return Frame;
 }
 
+// A manager that answered the frame extents request in time applies a
+// resize asked right after it as soon, unless it has fallen behind.
+constexpr std::chrono::milliseconds kResizePatience(5);
+
+struct TResizeWanted {
+  Window W;
+  int Width, Height;
+  bool Seen;
+};
+
+// Notes the server's own report that the window has the wanted size; takes
+// nothing from the queue, which stays whole for the event loop.
+Bool NoteResize(Display*, XEvent* Event, XPointer Arg) {
+  auto& Wanted = *reinterpret_cast<TResizeWanted*>(Arg);
+  const XConfigureEvent& Configure = Event->xconfigure;
+  if (Event->type == ConfigureNotify && !Configure.send_event && Configure.window == Wanted.W &&
+      Configure.width == Wanted.Width && Configure.height == Wanted.Height)
+    Wanted.Seen = true;
+  return False;
+}
+
+// Whether the unmapped window W takes the size asked for it within
+// kResizePatience.
+bool AwaitResize(Display* Dpy, Window W, int Width, int Height) {
+  TResizeWanted Wanted{W, Width, Height, false};
+  const auto Deadline = std::chrono::steady_clock::now() + kResizePatience;
+  for (;;) {
+    XEvent Unused;
+    XCheckIfEvent(Dpy, &Unused, NoteResize, reinterpret_cast<XPointer>(&Wanted));
+    if (Wanted.Seen) return true;
+    const auto Left = std::chrono::ceil<std::chrono::milliseconds>(Deadline - std::chrono::steady_clock::now());
+    if (Left.count() <= 0) return false;
+    pollfd Connection{ConnectionNumber(Dpy), POLLIN, 0};
+    poll(&Connection, 1, static_cast<int>(Left.count()));
+  }
+}
+
 // Whether Outer holds all of Inner.
 bool Holds(const TRootRect& Outer, const TRootRect& Inner) {
   return Outer.X <= Inner.X && Outer.Y <= Inner.Y && Inner.X + Inner.Width <= Outer.X + Outer.Width &&
@@ -183,12 +221,19 @@ void TPlacement::Prepare(Window W) {
   const auto Frame = RequestFrameExtents(Dpy_, W_);
   if (!Frame) return;
   // Still unmapped: a plain request, the window's corner is the frame's.
+  const TRootRect Created = Asked_;
   Known_ = *Frame;
   Asked_ = CreateAt();
   LaidOutFor_ = Asked_;
   XMoveResizeWindow(Dpy_, W_, Asked_.X, Asked_.Y, static_cast<unsigned>(Asked_.Width),
                     static_cast<unsigned>(Asked_.Height));
   SetHints(ClientFor(Known_), Known_);
+  // The manager applies the resize when it gets to it: loaded, mutter does
+  // so only after the window's owner has laid out for the size the window
+  // still has (a rendering context takes it at once). Unless the resize is
+  // seen applied now, the old size is what was laid out for, and the new
+  // one, once it comes, is reported as any correction's.
+  if (!AwaitResize(Dpy_, W_, Asked_.Width, Asked_.Height)) LaidOutFor_ = Created;
 }
 
 void TPlacement::Note(const XEvent& Event) {

@@ -25,6 +25,7 @@
 #include "harness/window_test_support.h"
 #include "harness/wait.h"
 #include "harness/x_close.h"
+#include "harness/x_root_messages.h"
 #include "harness/x_session.h"
 #include "harness/x_windows.h"
 #include "icon_oracle.h"
@@ -87,41 +88,11 @@ bool Offers(const Identity& Of, Display* Dpy, const char* Protocol) {
   return std::count(Of.Protocols.begin(), Of.Protocols.end(), static_cast<long>(xtest::AtomOf(Dpy, Protocol))) == 1;
 }
 
-// Pings W as a window manager does (EWMH's _NET_WM_PING, sent to the
-// window, with a timestamp no one else uses) and listens on the root, from
-// a connection of its own, for the answer the window must send back there.
+// Pings W as a window manager does and listens on the root, from a
+// connection of its own, for the answer the window must send back there.
 testing::AssertionResult AnswersPing(const xtest::XSession& Session, Window W) {
-  Display* Dpy = XOpenDisplay(Session.DisplayName().c_str());
-  if (Dpy == nullptr) return testing::AssertionFailure() << "no second connection";
-  const Window Root = DefaultRootWindow(Dpy);
-  XSelectInput(Dpy, Root, SubstructureNotifyMask);
-  const Atom Protocols = xtest::AtomOf(Dpy, "WM_PROTOCOLS");
-  const Atom Ping = xtest::AtomOf(Dpy, "_NET_WM_PING");
-  constexpr long kStamp = 0x5157;
-  XEvent Event{};
-  Event.xclient.type = ClientMessage;
-  Event.xclient.window = W;
-  Event.xclient.message_type = Protocols;
-  Event.xclient.format = 32;
-  Event.xclient.data.l[0] = static_cast<long>(Ping);
-  Event.xclient.data.l[1] = kStamp;
-  Event.xclient.data.l[2] = static_cast<long>(W);
-  XSendEvent(Dpy, W, False, NoEventMask, &Event);
-  XFlush(Dpy);
-  bool Answered = false;
-  xtest::WaitUntil([&] {
-    while (!Answered && XPending(Dpy) > 0) {
-      XEvent Heard;
-      XNextEvent(Dpy, &Heard);
-      const XClientMessageEvent& Message = Heard.xclient;
-      Answered = Heard.type == ClientMessage && Message.window == Root && Message.message_type == Protocols &&
-                 Message.format == 32 && Message.data.l[0] == static_cast<long>(Ping) &&
-                 Message.data.l[1] == kStamp && Message.data.l[2] == static_cast<long>(W);
-    }
-    return Answered;
-  }, kBoxTimeout);
-  XCloseDisplay(Dpy);
-  if (!Answered) return testing::AssertionFailure() << "no answer to the ping on the root";
+  xtest::RootListener Root(Session);
+  if (!Root.Ping(W, kBoxTimeout)) return testing::AssertionFailure() << "no answer to the ping on the root";
   return testing::AssertionSuccess();
 }
 
