@@ -42,6 +42,31 @@ std::vector<std::string> LinesOnceCaughtUp(const xtest::XSession& Session, Windo
   return ReadLines(Path);
 }
 
+xtest::Rect OuterFrame(Display* Dpy, Window Client) {
+  const auto Extents = xtest::LongProperty(Dpy, Client, "_NET_FRAME_EXTENTS");
+  if (Extents.size() != 4 || xtest::TopLevelOf(Dpy, Client) == Client) return xtest::FrameGeometry(Dpy, Client);
+  const xtest::Rect Inner = xtest::RootGeometry(Dpy, Client);
+  return {Inner.X - static_cast<int>(Extents[0]), Inner.Y - static_cast<int>(Extents[2]),
+          Inner.Width + static_cast<int>(Extents[0] + Extents[1]),
+          Inner.Height + static_cast<int>(Extents[2] + Extents[3])};
+}
+
+void ExpectSettles(const xtest::XSession& Session, Window Client, const xtest::Rect& Wanted,
+                   const std::function<xtest::Rect(Display*, Window)>& Measure, const char* What) {
+  Display* Dpy = Session.Connection();
+  xtest::WaitUntil([&] { return Measure(Dpy, Client) == Wanted; }, kAppearTimeout);
+  EXPECT_TRUE(CaughtUp(Session, Client));
+  XSync(Dpy, False);
+  const xtest::Rect Seen = Measure(Dpy, Client);
+  EXPECT_EQ(Seen, Wanted) << What << ": at " << Seen.X << "," << Seen.Y << " " << Seen.Width << "x"
+                          << Seen.Height;
+}
+
+void ExpectOuterFrame(const xtest::XSession& Session, Window Client, const xtest::Rect& Wanted,
+                      const char* What) {
+  ExpectSettles(Session, Client, Wanted, OuterFrame, What);
+}
+
 xtest::Image WaitForPicture(Display* Dpy, Window Client, std::uint32_t Background) {
   xtest::Image Picture;
   xtest::WaitUntil(

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,21 @@ using namespace std::chrono_literals;
 
 // The form resource's outer frame.
 inline constexpr xtest::Rect kOuterFrame{332, 168, 200, 224};
+
+// The outer frame as the user sees it: the client plus the frame the
+// manager says it drew, or, from a manager that says nothing (twm), the
+// window it framed the client in; the client itself without a manager.
+xtest::Rect OuterFrame(Display* Dpy, Window Client);
+// Waits until Measure gives Wanted for the window (the placement corrects
+// after mapping), then makes sure it stays there: once the program has
+// handled every event that reached it by then (CaughtUp), and the requests
+// it made for them have reached the server, it is still there; a test
+// failure naming What otherwise.
+void ExpectSettles(const xtest::XSession& Session, Window Client, const xtest::Rect& Wanted,
+                   const std::function<xtest::Rect(Display*, Window)>& Measure, const char* What);
+// The same for the outer frame (OuterFrame).
+void ExpectOuterFrame(const xtest::XSession& Session, Window Client, const xtest::Rect& Wanted,
+                      const char* What);
 
 // Hang guards: how long a window may take to appear, a program to end.
 inline constexpr auto kAppearTimeout = 20s;

@@ -34,19 +34,22 @@ constexpr Milliseconds kManagerTimeout(60000);
 
 const std::vector<TManagerCommand>& ManagerCommands() {
   static const std::vector<TManagerCommand> Commands = {
-      {.Name = "openbox", .Argv = {"openbox", "--sm-disable"}},
+      {.Name = "openbox", .Argv = {"openbox", "--sm-disable"}, .Replace = {"--replace"}, .Replaces = true},
       {.Name = "fluxbox", .Argv = {"fluxbox"}},
       // Debian's default configuration; its modules are fvwm's children.
       {.Name = "fvwm", .Argv = {"fvwm"}},
       {.Name = "twm", .Argv = {"twm"}},
-      {.Name = "xfwm4", .Argv = {"xfwm4", "--compositor=off", "--sm-client-disable"}},
+      {.Name = "xfwm4",
+       .Argv = {"xfwm4", "--compositor=off", "--sm-client-disable"},
+       .Replace = {"--replace"},
+       .Replaces = true},
       // A configuration of its own keeps i3's first-run wizard and its bar away.
       {.Name = "i3", .Argv = {"i3", "-c", "{config}"}},
       {.Name = "xfwm4-compositor",
        .Argv = {"xfwm4", "--compositor=on", "--vblank=off", "--sm-client-disable"}},
-      {.Name = "marco", .Argv = {"marco", "--composite", "--sm-disable", "--replace"}},
-      {.Name = "kwin_x11", .Argv = {"kwin_x11", "--replace"}},
-      {.Name = "mutter", .Argv = {"mutter", "--x11", "--replace", "--sm-disable"}},
+      {.Name = "marco", .Argv = {"marco", "--composite", "--sm-disable", "--replace"}, .Replaces = true},
+      {.Name = "kwin_x11", .Argv = {"kwin_x11", "--replace"}, .Replaces = true},
+      {.Name = "mutter", .Argv = {"mutter", "--x11", "--replace", "--sm-disable"}, .Replaces = true},
       {.Name = "openbox-picom",
        .Argv = {"openbox", "--sm-disable"},
        .Companion = {"picom", "--backend", "xrender"}},
@@ -198,15 +201,55 @@ harness::Process::EnvChanges XSession::PrepareHome() {
           {"DBUS_SESSION_BUS_ADDRESS", Address}};
 }
 
-void XSession::StartWindowManager(const std::string& Name) {
+std::vector<std::string> XSession::ManagerArgv(const std::string& Name, harness::Process::EnvChanges& Env) {
   const TManagerCommand& Command = CommandOf(Name);
-  WindowManagerName_ = Name;
-  harness::Process::EnvChanges Env = PrepareHome();
+  if (Command.Wayland) throw std::runtime_error("XSession: " + Name + " is a Wayland session, not a manager");
+  if (!Home_) HomeEnv_ = PrepareHome();
+  Env = HomeEnv_;
   Env.insert(Env.end(), Command.Env.begin(), Command.Env.end());
-
   std::vector<std::string> Argv = Command.Argv;
   Substitute(Argv, "{config}", Home_->Path() + "/i3.config");
+  return Argv;
+}
+
+void XSession::StartWindowManager(const std::string& Name) {
+  harness::Process::EnvChanges Env;
+  const std::vector<std::string> Argv = ManagerArgv(Name, Env);
+  WindowManagerName_ = Name;
   WindowManager_ = StartUnchecked(Argv, Env);
+  AwaitManager(Name);
+}
+
+void XSession::ReplaceWindowManager(const std::string& Name) {
+  const TManagerCommand& Command = CommandOf(Name);
+  if (!Command.Replaces) throw std::runtime_error("XSession: " + Name + " cannot replace a running manager");
+  harness::Process::EnvChanges Env;
+  std::vector<std::string> Argv = ManagerArgv(Name, Env);
+  Argv.insert(Argv.end(), Command.Replace.begin(), Command.Replace.end());
+  if (Companion_) Companion_->Kill();
+  Companion_.reset();
+  std::unique_ptr<harness::Process> Old = std::move(WindowManager_);
+  WindowManagerName_ = Name;
+  WindowManager_ = StartUnchecked(Argv, Env);
+  // The old one gives the screen up and ends once the new one asks for it.
+  if (Old && !Old->WaitForExit(kManagerTimeout))
+    throw std::runtime_error("XSession: the manager " + Name + " replaces did not end");
+  AwaitManager(Name);
+}
+
+bool XSession::EndWindowManager() {
+  if (!WindowManager_) return false;
+  if (Companion_) Companion_->Kill();
+  Companion_.reset();
+  WindowManager_->Kill();
+  const bool Ended = !WindowManager_->Running();
+  WindowManager_.reset();
+  WindowManagerName_.clear();
+  return Ended && WaitUntil([&] { return !RedirectHeld(Dpy_); }, kManagerTimeout);
+}
+
+void XSession::AwaitManager(const std::string& Name) {
+  const TManagerCommand& Command = CommandOf(Name);
   const bool Ready = WaitUntil([&] { return RedirectHeld(Dpy_) || !WindowManager_->Running(); },
                                kManagerTimeout) &&
                      WindowManager_->Running() && ManagesAWindow(Dpy_, kManagerTimeout);
@@ -215,7 +258,7 @@ void XSession::StartWindowManager(const std::string& Name) {
   if (Command.Companion.empty()) return;
   // A compositor of its own is working once it owns the screen's
   // compositing selection.
-  Companion_ = StartUnchecked(Command.Companion, Env);
+  Companion_ = StartUnchecked(Command.Companion, HomeEnv_);
   const Atom Selection = XInternAtom(Dpy_, "_NET_WM_CM_S0", False);
   if (!WaitUntil([&] { return XGetSelectionOwner(Dpy_, Selection) != None || !Companion_->Running(); },
                  Milliseconds(20000)) ||

@@ -25,6 +25,10 @@ struct TManagerCommand {
   // A Wayland session: Argv is the compositor, there is no Xvfb, and the
   // program runs on the compositor's Xwayland.
   bool Wayland = false;
+  // Added to Argv to take over a screen another manager holds; empty when
+  // Argv has it already or the manager has no such way.
+  std::vector<std::string> Replace = {};
+  bool Replaces = false;  // it can take over a held screen (with Replace)
   // Started once the manager manages windows: a compositor of its own.
   std::vector<std::string> Companion = {};
   harness::Process::EnvChanges Env = {};

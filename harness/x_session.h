@@ -90,6 +90,20 @@ class XSession {
   std::unique_ptr<harness::Process> StartWith(const std::vector<std::string>& Argv,
                                               harness::Process::Options Settings) const;
 
+  // The window manager ended as a user ends it (SIGTERM; it gives its
+  // windows back to the root), returning once no manager holds the screen.
+  // False when none ran or it would not go.
+  bool EndWindowManager();
+  // Starts a window manager (an X11 one of WindowManagers()) where none
+  // runs, as the constructor does, and waits until it manages windows.
+  // Throws std::runtime_error when it does not come up.
+  void StartWindowManager(const std::string& Name);
+  // Starts Name in the running manager's place with its own way of taking
+  // over a held screen (--replace), waits for the old one to go and the new
+  // one to manage windows. Throws std::runtime_error for a manager that has
+  // no such way, or when the change does not happen.
+  void ReplaceWindowManager(const std::string& Name);
+
   // Ends the X server now, as a crash or the end of the user's session does;
   // the session's own connection goes with it.
   void EndServer();
@@ -98,7 +112,10 @@ class XSession {
   // The manager's home, configuration files and session bus; the
   // environment the manager runs with.
   harness::Process::EnvChanges PrepareHome();
-  void StartWindowManager(const std::string& Name);
+  // The manager's command line and environment, its home prepared once.
+  std::vector<std::string> ManagerArgv(const std::string& Name, harness::Process::EnvChanges& Env);
+  // Waits until the manager just started manages windows.
+  void AwaitManager(const std::string& Name);
   // A program of the session itself (its manager, a compositor beside it):
   // what it says on stderr is its own, not checked.
   std::unique_ptr<harness::Process> StartUnchecked(const std::vector<std::string>& Argv,
@@ -107,6 +124,7 @@ class XSession {
 
   std::unique_ptr<harness::Process> Server_;
   std::unique_ptr<ScratchDirectory> Home_;  // the manager's HOME and configuration
+  harness::Process::EnvChanges HomeEnv_;    // the environment that points there
   std::unique_ptr<harness::Process> Bus_;
   std::unique_ptr<harness::Process> WindowManager_;  // or a Wayland session's compositor
   std::unique_ptr<harness::Process> Companion_;      // a compositor started beside it

@@ -6,6 +6,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -22,6 +23,9 @@ constexpr std::chrono::milliseconds kCorrectionPatience(200);
 // Corrections follow new frame values only; this bounds a manager that
 // keeps publishing new ones.
 constexpr int kMaxCorrections = 4;
+// A correction the manager has not applied in time, the window unchanged,
+// is asked again this many times at most.
+constexpr int kMaxReasks = 3;
 // A look that could not be trusted (a frame not drawn yet, or not yet
 // holding the client) is made again this often, this many times at most,
 // through the event loop's wait, for managers that finish framing without
@@ -233,7 +237,24 @@ void TPlacement::Prepare(Window W) {
 }
 
 void TPlacement::Note(const XEvent& Event) {
-  if (Dpy_ == nullptr || W_ == 0 || HandedOff_ || Event.xany.window != W_) return;
+  if (Dpy_ == nullptr || W_ == 0 || Event.xany.window != W_) return;
+  if (Event.type == ReparentNotify) {
+    // A manager came or went (one replacing another, one ended, one
+    // started late): the window is placed afresh for whatever frames it
+    // now, even after the user's or a tiling manager's hand-off, which was
+    // the old manager's.
+    Reparented_ = true;
+    HandedOff_ = false;
+    Dirty_ = true;
+    // Given back to the root, the window is where the leaving manager put
+    // it, and that counts as asked: the next correction's offset is from there.
+    if (Event.xreparent.parent == DefaultRootWindow(Dpy_)) {
+      Asked_.X = Event.xreparent.x;
+      Asked_.Y = Event.xreparent.y;
+    }
+    return;
+  }
+  if (HandedOff_) return;
   switch (Event.type) {
     case MapNotify:
       Mapped_ = true;
@@ -242,7 +263,6 @@ void TPlacement::Note(const XEvent& Event) {
     case UnmapNotify:
       Mapped_ = false;
       break;
-    case ReparentNotify:
     case ConfigureNotify:
       Dirty_ = true;
       break;
@@ -285,6 +305,12 @@ std::chrono::steady_clock::time_point SettlePlacements(Display* Dpy) {
 }
 
 bool TPlacement::CurrentFrame(TFrameExtents& Frame) const {
+  // Unframed with no manager at all (before one starts, or between one's
+  // end and the next one's start), the window is its own outer frame.
+  if (TopLevelOf(Dpy_, W_) == W_ && !WindowManagerHoldsScreen(Dpy_)) {
+    Frame = {};
+    return true;
+  }
   if (ManagerKeepsExtents_) {
     const auto Published = FrameExtentsOf(Dpy_, W_);
     if (!Published) return false;  // not yet
@@ -324,6 +350,17 @@ void TPlacement::ReportSize(const TRootRect& Now) {
   if (Resized_) Resized_(Now.Width, Now.Height);
 }
 
+void TPlacement::StartAfresh() {
+  Reparented_ = false;
+  // The new manager may keep extents where the old one did not, or none may run.
+  ManagerKeepsExtents_ = WindowManagerSupports(Dpy_, AtomsOf(Dpy_).NetFrameExtents);
+  Placed_ = false;
+  Corrections_ = 0;
+  Reasked_ = 0;
+  Answered_ = false;
+  UnsettledLooks_ = 0;
+}
+
 void TPlacement::Correct() {
   if (!Mapped_) return;
   const bool Overdue = Pending_ && Clock::now() >= PendingSince_ + kCorrectionPatience;
@@ -332,6 +369,7 @@ void TPlacement::Correct() {
     Pending_ = false;  // gone: nothing to wait for
     return;
   }
+  if (Reparented_) StartAfresh();
   // A correction is done once the client shows the size it asked for (the
   // manager may report other changes in between); one the manager never
   // applies is given up after a while.
@@ -340,6 +378,7 @@ void TPlacement::Correct() {
                          (!PendingMoves_ || Now.X != PendingFrom_.X || Now.Y != PendingFrom_.Y);
     if (!Applied && !Overdue) return;
     Pending_ = false;
+    Answered_ = Applied;
     if (Applied) ReportSize(Now);
   }
   TFrameExtents Frame;
@@ -385,8 +424,28 @@ void TPlacement::Correct() {
   }
   // A correction given up as overdue whose window is still exactly as it
   // was before it has not been refused: the manager is slow (kwin under
-  // load), and its answer is waited for instead of taken for the user's.
-  if (Frame == Known_ && !Placed_ && Corrections_ > 0 && Now == PendingFrom_) return;
+  // load), or dropped it (openbox while it starts in another's place). It
+  // is asked again as it was, never taken for the user's doing.
+  if (Frame == Known_ && !Placed_ && Corrections_ > 0 && Now == PendingFrom_) {
+    if (Reasked_ >= kMaxReasks) return;
+    ++Reasked_;
+    Ask();
+    return;
+  }
+  // A correction the manager applied, for the frame it still has, that
+  // left the window further from the goal than a frame's width was
+  // refused: the manager keeps the window where it wants it (xfwm4 on a
+  // monitor with an output), and another request from the offset it gave
+  // would only be put further along, a growing series. Its place stands.
+  // A smaller miss is a manager reading a move of a mapped client
+  // otherwise than its map (fvwm and twm take the client's corner): the
+  // next correction, from the offset it gave, lands.
+  const bool FarOff = std::abs(Now.X - Want.X) > Frame.Left + Frame.Right ||
+                      std::abs(Now.Y - Want.Y) > Frame.Top + Frame.Bottom;
+  if (Frame == Known_ && Answered_ && FarOff) {
+    HandedOff_ = true;
+    return;
+  }
   if (Frame == Known_ && (Placed_ || Now.Width != Asked_.Width || Now.Height != Asked_.Height)) {
     // The frame is the one already placed for, yet the window has moved or
     // changed size: the user did it, or a tiling manager decided. Theirs.
@@ -406,18 +465,23 @@ void TPlacement::Correct() {
   // A resize keeps the frame's corner under every manager: no move unless
   // one is needed.
   PendingMoves_ = Request.X != Asked_.X || Request.Y != Asked_.Y;
-  {
-    TXErrorScope Errors(Dpy_);
-    if (PendingMoves_)
-      XMoveResizeWindow(Dpy_, W_, Request.X, Request.Y, static_cast<unsigned>(Request.Width),
-                        static_cast<unsigned>(Request.Height));
-    else
-      XResizeWindow(Dpy_, W_, static_cast<unsigned>(Request.Width), static_cast<unsigned>(Request.Height));
-    Errors.Take();  // a window gone meanwhile needs no place
-  }
   PendingFrom_ = Now;
   Asked_ = Request;
   Known_ = Frame;
+  Ask();
+}
+
+void TPlacement::Ask() {
+  {
+    TXErrorScope Errors(Dpy_);
+    if (PendingMoves_)
+      XMoveResizeWindow(Dpy_, W_, Asked_.X, Asked_.Y, static_cast<unsigned>(Asked_.Width),
+                        static_cast<unsigned>(Asked_.Height));
+    else
+      XResizeWindow(Dpy_, W_, static_cast<unsigned>(Asked_.Width), static_cast<unsigned>(Asked_.Height));
+    Errors.Take();  // a window gone meanwhile needs no place
+  }
   Pending_ = true;
+  Answered_ = false;
   PendingSince_ = Clock::now();
 }

@@ -24,7 +24,7 @@
 // StructureNotifyMask and PropertyChangeMask and hands every event to
 // Note(), and an event loop that waits with NextEvent. Does not: create or
 // map the window, or follow the window after the user (or a tiling manager)
-// has moved or sized it.
+// has moved or sized it, until another manager frames it.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -94,6 +94,8 @@ class TPlacement {
   // for the same thing. A new frame value (a manager publishing zeros
   // first) is followed; a change of place or size with an unchanged frame
   // is the user's (or a tiling manager's) doing and ends all correction.
+  // A new parent (a manager replaced, ended, or started late) starts the
+  // placement afresh; with no manager at all the window is its own frame.
   void Settle();
   // When Settle must run even if no event comes: a correction the manager
   // has not applied is given up then. Clock::time_point::max() when none.
@@ -106,8 +108,14 @@ class TPlacement {
   void SetHints(const TRootRect& Client, const TFrameExtents& Frame);
   bool CurrentFrame(TFrameExtents& Frame) const;
   void Correct();
+  // Sends the request Asked_ (a move too where PendingMoves_ says) and waits
+  // for it to be applied.
+  void Ask();
   // Tells Resized_ when Now's size is not the one laid out for.
   void ReportSize(const TRootRect& Now);
+  // After a new parent (a manager come or gone): corrections as at mapping,
+  // for whatever manager now runs.
+  void StartAfresh();
   // Has the event loop's wait wake this placement shortly for another look.
   void LookAgainSoon();
 
@@ -123,9 +131,11 @@ class TPlacement {
   TRootRect Asked_;                   // the client geometry last requested, as requested
   bool Mapped_ = false;
   bool Dirty_ = false;                // an event that may tell of the frame is not yet looked at
+  bool Reparented_ = false;           // a new parent not yet looked at
   bool Placed_ = false;               // the frame has been right once
   bool HandedOff_ = false;
   bool Pending_ = false;              // a correction the manager has not yet applied
+  bool Answered_ = false;             // the last correction was applied (not given up)
   TRootRect PendingFrom_;             // the client before it
   // The client size what the window shows was laid out for: the size it was
   // created or prepared at, then each size a correction gave it.
@@ -139,6 +149,7 @@ class TPlacement {
   bool PendingMoves_ = false;
   Clock::time_point PendingSince_;
   int Corrections_ = 0;
+  int Reasked_ = 0;  // times a correction not applied in time was asked again
 };
 
 // For the event loop's wait, with the queue dry: settles every placement on

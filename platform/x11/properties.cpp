@@ -82,6 +82,12 @@ bool WindowManagerSupports(Display* Dpy, Atom Feature) {
          Supported.end();
 }
 
+bool WindowManagerHoldsScreen(Display* Dpy) {
+  XWindowAttributes Root{};
+  return XGetWindowAttributes(Dpy, DefaultRootWindow(Dpy), &Root) != 0 &&
+         (Root.all_event_masks & SubstructureRedirectMask) != 0;
+}
+
 std::optional<TFrameExtents> FrameExtentsOf(Display* Dpy, Window W) {
   const auto Items = LongProperty(Dpy, W, AtomsOf(Dpy).NetFrameExtents, XA_CARDINAL);
   if (Items.size() != 4) return std::nullopt;

@@ -24,6 +24,9 @@ void SetLongProperty(Display* Dpy, Window W, Atom Property, Atom Type, const std
 bool WindowManagerRuns(Display* Dpy);
 // Whether a running EWMH window manager lists Feature in _NET_SUPPORTED.
 bool WindowManagerSupports(Display* Dpy, Atom Feature);
+// Whether any window manager, EWMH or not (twm), manages the screen: some
+// client holds SubstructureRedirect on the root, which only one may.
+bool WindowManagerHoldsScreen(Display* Dpy);
 
 struct TFrameExtents {
   int Left = 0, Right = 0, Top = 0, Bottom = 0;

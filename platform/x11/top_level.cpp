@@ -17,9 +17,14 @@ Window CreateTopLevel(Display* Dpy, const TTopLevelSurface& Surface, const TTopL
   Attributes.background_pixel = Surface.Background;
   Attributes.border_pixel = 0;  // needed whenever the visual differs from the root's
   Attributes.colormap = Surface.Cmap;
-  // A window grown by the user keeps what it shows and is exposed only where
-  // it grew, as a window class without redraw-on-resize behaves.
-  Attributes.bit_gravity = NorthWestGravity;
+  // A resized window keeps what it shows and is exposed only where it grew,
+  // as a window class without redraw-on-resize behaves. It keeps it at its
+  // lower left, where OpenGL anchors its picture: brought back to its first
+  // size (a maximise restored, a drag out and back) it shows the first
+  // picture whole again without a paint, which a compositing manager would
+  // not ask for; kept at the top left it would show the white top of the
+  // larger window, or a sliver of the picture.
+  Attributes.bit_gravity = SouthWestGravity;
   Attributes.event_mask = ExposureMask | StructureNotifyMask | PropertyChangeMask | Surface.InputEvents;
   const Window W = XCreateWindow(
       Dpy, DefaultRootWindow(Dpy), Place.X, Place.Y, static_cast<unsigned>(Place.Width),

@@ -49,9 +49,9 @@ TXWindow* CreateFormWindow(const TWindowLook& Look) {
     // Where the frame is learnt only after mapping (fluxbox, fvwm, twm) the
     // window was shown, and maybe painted, at the size it had before: what
     // it shows, and any state sized from it, were made for a
-    // client that never was the window's real one. Shrinking exposes
-    // nothing (north-west bit gravity), so the window is exposed whole for
-    // one paint at the size it keeps.
+    // client that never was the window's real one. It is exposed whole for
+    // one paint at the size it keeps, once the subscribers have followed:
+    // a growth exposes only where it grew.
     for (TFormWindowSubscriber* Subscriber : std::vector(Subscribers()))
       Subscriber->ClientResizedByPlacement(*Self, Width, Height);
     XClearArea(Self->Dpy, Self->Id, 0, 0, 0, 0, True);
@@ -84,6 +84,9 @@ bool RealizeFormWindow(TXWindow* Window, Visual* Vis, int Depth) {
     return false;
   }
   Window->Id = New;
+  const TRootRect Place = Window->Placement->CreateAt();
+  Window->ClientWidth = Place.Width;
+  Window->ClientHeight = Place.Height;
   Window->Vis = Vis;
   Window->Cmap = Cmap;
   Window->OwnsColormap = !Shared;
@@ -157,6 +160,19 @@ TFormWindowEvent TranslateFormEvent(TXWindow* Window, const XEvent& Event) {
     case UnmapNotify:
       Window->Mapped = false;
       return TFormWindowEvent::Nothing;
+    case ConfigureNotify: {
+      const XConfigureEvent& Size = Event.xconfigure;
+      if (Size.window != Window->Id) return TFormWindowEvent::Nothing;
+      const bool Shrunk = Size.width < Window->ClientWidth || Size.height < Window->ClientHeight;
+      Window->ClientWidth = Size.width;
+      Window->ClientHeight = Size.height;
+      // A shrunk window keeps its lower left (its bit gravity) and is
+      // exposed nowhere, but a manager that shrinks its frame first (fvwm
+      // restoring a maximised window) has clipped away what it kept: the
+      // whole window is exposed for one paint at its new size.
+      if (Shrunk) XClearArea(Dpy, Window->Id, 0, 0, 0, 0, True);
+      return TFormWindowEvent::Nothing;
+    }
     case PropertyNotify: {
       const Atom State = AtomsOf(Dpy).WmState;
       if (Event.xproperty.atom != State) return TFormWindowEvent::Nothing;

@@ -46,6 +46,8 @@ struct TXWindow {
   std::optional<TPlacement> Placement;  // keeps the outer frame at Look's place and size
   bool Mapped = false;        // as the server last reported
   bool Iconic = false;        // WM_STATE says the window manager iconified it
+  int ClientWidth = 0;        // the client's size as the server last reported
+  int ClientHeight = 0;
 };
 
 // Whoever keeps state keyed by the records, or sized from their client
@@ -87,7 +89,8 @@ enum class TFormWindowEvent { Nothing, Paint, Close };
 // Handles one event for the window: erases each exposed area in the
 // window's colour, keeps Mapped and Iconic, hands the event to the placement
 // (which, when a correction it makes later changes the client's size, tells
-// the subscribers and has the whole window exposed), and does what every
+// the subscribers and has the whole window exposed), has the whole window
+// exposed when its client shrinks, and does what every
 // top-level window does (top_level.h), answering the manager's pings. Says Paint at the end of an expose series while
 // the window is shown and not iconified, and when WM_STATE leaves Iconic
 // while the window is mapped: managers map and expose a restored window

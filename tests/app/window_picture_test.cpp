@@ -135,9 +135,8 @@ TEST_F(WindowPicture, KeepsItsFirstSizeAtTheLowerLeftWhenResizedOrMaximized) {
   struct Change {
     const char* Name;
     std::vector<std::string> Command;
-    // Shrinking exposes nothing, so nothing is painted: the window keeps
-    // what it showed, as a window class without redraw-on-resize does. A restore from an
-    // icon paints it again.
+    // Smaller, the window is painted again (a shrink exposes it whole) at
+    // the lower left; a restore from an icon then paints it once more.
     bool Repaint;
   };
   const std::string Id = Hex(Client_);

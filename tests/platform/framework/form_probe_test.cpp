@@ -162,8 +162,10 @@ struct ResizeCase {
 
 class FormResizing : public testing::TestWithParam<ResizeCase> {};
 
-// Like a window class without redraw-on-resize: growing exposes only the new
-// area (one paint), shrinking exposes nothing.
+// Like a window class without redraw-on-resize, growing exposes only the new
+// area (one paint); shrinking exposes the whole window once (one paint), as
+// a manager that shrinks its frame first (fvwm restoring a maximised
+// window) has clipped away what the window kept.
 TEST_P(FormResizing, PaintsOnlyWhatTheResizeExposes) {
   const ResizeCase& Case = GetParam();
   xtest::XSession Session({.WindowManager = "", .ServerArgs = {}});
@@ -186,8 +188,8 @@ TEST_P(FormResizing, PaintsOnlyWhatTheResizeExposes) {
 INSTANTIATE_TEST_SUITE_P(Resizes, FormResizing,
                          testing::Values(ResizeCase{"grow both ways", 60, 40, 1},
                                          ResizeCase{"grow wider", 30, 0, 1},
-                                         ResizeCase{"shrink both ways", -50, -40, 0},
-                                         ResizeCase{"shrink shorter", 0, -30, 0}),
+                                         ResizeCase{"shrink both ways", -50, -40, 1},
+                                         ResizeCase{"shrink shorter", 0, -30, 1}),
                          [](const testing::TestParamInfo<ResizeCase>& Info) {
                            std::string Name = Info.param.Why;
                            std::replace(Name.begin(), Name.end(), ' ', '_');
