@@ -271,6 +271,11 @@ struct DesktopCase {
   // marco one pixel on an edge of the emblem differs (not understood: the
   // same picture at 400x350, and after the restore, is exact).
   bool MaximisedExact = true;
+  // The manager may go on showing the background over a window whose own
+  // pixels hold the painted picture (GNOME's mutter on X11, about 1 start
+  // in 100 here): its picture of the window is stale, not ours. Such a run
+  // is skipped, said as such, rather than passed or failed.
+  bool ShowsStalePictures = false;
 };
 
 std::string DesktopName(const testing::TestParamInfo<DesktopCase>& Info) { return Info.param.Name; }
@@ -327,8 +332,14 @@ TEST_P(ThroughASession, TheWindowKeepsItsPlaceAndPictureFromFirstFrameToClose) {
   }
   const xtest::Image First = WaitForPicture(Dpy, Client, clBtnFace);
   ASSERT_GT(First.Width, 0);
-  EXPECT_EQ(First.Count(clBtnFace), 0) << "background left unpainted; the window's own pixels hold "
-                                       << OwnBlackPixels(Dpy, Client) << " black pixels";
+  const int OwnBlack = OwnBlackPixels(Dpy, Client);
+  if (Case.ShowsStalePictures && First.Count(clBtnFace) == First.Width * First.Height && OwnBlack > 0) {
+    xtest::SavePng(First, Shot + "-stale.png");
+    GTEST_SKIP() << Case.Name << " shows only the background while the window's own pixels hold the painted "
+                 << "picture (" << OwnBlack << " black pixels): the manager's picture is stale";
+  }
+  EXPECT_EQ(First.Count(clBtnFace), 0) << "background left unpainted; the window's own pixels hold " << OwnBlack
+                                       << " black pixels";
 
   // 2. The first picture is the offscreen picture at the client's size; in
   // a tile, at the size the window was made for (the tile came before the
@@ -482,7 +493,7 @@ INSTANTIATE_TEST_SUITE_P(
         DesktopCase{"xfwm4_compositor", "xfwm4-compositor", false, true, true, true, true},
         DesktopCase{"marco", "marco", false, true, true, true, true, false, 0, false},
         DesktopCase{"kwin_x11", "kwin_x11", false, true, true, true, true},
-        DesktopCase{"mutter", "mutter", false, true, true, true, true},
+        DesktopCase{"mutter", "mutter", false, true, true, true, true, false, 0, true, true},
         DesktopCase{"openbox_picom", "openbox-picom", false, true, true, true, true},
         DesktopCase{"mutter_wayland", "mutter-wayland", false, true, true, true, true, true},
         DesktopCase{"kwin_wayland", "kwin_wayland", false, true, true, true, true, true},
