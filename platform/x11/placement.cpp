@@ -328,9 +328,19 @@ bool TPlacement::CurrentFrame(TFrameExtents& Frame) const {
   // the frame the user sees (weston's is 32 pixels on each side, and weston
   // says nothing of it): the frame is where its pixels turn opaque.
   if (const auto Visible = OpaqueFrame(Dpy_, Top, Client.X - Outer.X, Client.Y - Outer.Y, Client.Width,
-                                       Client.Height))
+                                       Client.Height)) {
+    // Read while the manager is still drawing its frame (weston under load
+    // draws the title bar before the borders), the pixels tell of part of
+    // it; and no event comes when it finishes. A frame read alike twice, a
+    // look apart, is the drawn one.
+    const bool Steady = LastOpaqueFrame_ && *LastOpaqueFrame_ == *Visible;
+    LastOpaqueFrame_ = *Visible;
+    if (!Steady) {
+      FrameUndrawn_ = true;
+      return false;
+    }
     Frame = *Visible;
-  else if (HasAlpha(Dpy_, Top)) {
+  } else if (HasAlpha(Dpy_, Top)) {
     FrameUndrawn_ = true;
     return false;  // not drawn yet: the shadow would be taken for frame
   }

@@ -31,6 +31,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 #include "platform/x11/geometry.h"
 #include "platform/x11/properties.h"
@@ -143,6 +144,8 @@ class TPlacement {
   // A look not to be trusted yet (a frame window not drawn, or not yet
   // holding the client): when to look again, and how often that has been.
   mutable bool FrameUndrawn_ = false;
+  // The frame an alpha channel showed at the last look, if any.
+  mutable std::optional<TFrameExtents> LastOpaqueFrame_;
   bool LookAgain_ = false;
   Clock::time_point LookAgainAt_;
   int UnsettledLooks_ = 0;
