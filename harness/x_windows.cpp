@@ -139,3 +139,23 @@ std::optional<long> WmState(Display* Dpy, Window W) {
 }
 
 }  // namespace xtest
+
+namespace xtest {
+
+Window AnnounceWindowManager(Display* Dpy, const std::vector<const char*>& Supported) {
+  const Window Root = DefaultRootWindow(Dpy);
+  XSelectInput(Dpy, Root, SubstructureRedirectMask | SubstructureNotifyMask);
+  const Window Check = XCreateSimpleWindow(Dpy, Root, -10, -10, 1, 1, 0, 0, 0);
+  const long CheckId = static_cast<long>(Check);
+  for (Window W : {Root, Check})
+    XChangeProperty(Dpy, W, AtomOf(Dpy, "_NET_SUPPORTING_WM_CHECK"), XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&CheckId), 1);
+  std::vector<long> Atoms;
+  for (const char* Name : Supported) Atoms.push_back(static_cast<long>(AtomOf(Dpy, Name)));
+  XChangeProperty(Dpy, Root, AtomOf(Dpy, "_NET_SUPPORTED"), XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(Atoms.data()), static_cast<int>(Atoms.size()));
+  XSync(Dpy, False);
+  return Check;
+}
+
+}  // namespace xtest

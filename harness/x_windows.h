@@ -54,6 +54,13 @@ inline void PrintTo(const Rect& R, std::ostream* Out) {
 // Interned atom on the session's connection.
 Atom AtomOf(Display* Dpy, const char* Name);
 
+// Takes Dpy's screen as a window manager of the test's own: selects
+// SubstructureRedirect on the root and names a check window that lists
+// Supported (_NET_SUPPORTING_WM_CHECK, _NET_SUPPORTED), as an EWMH manager
+// does. Returns the check window. The caller makes sure no other manager
+// runs (the server refuses a second SubstructureRedirect).
+Window AnnounceWindowManager(Display* Dpy, const std::vector<const char*>& Supported);
+
 // A viewable top-level client window whose WM_NAME or _NET_WM_NAME is Name,
 // searched through the whole tree until Timeout; 0 when none appears.
 Window WaitForWindow(Display* Dpy, const std::string& Name, Milliseconds Timeout);

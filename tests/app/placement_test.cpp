@@ -125,17 +125,7 @@ class TFakeManager {
   TFakeManager(const std::string& DisplayName, const TFakeManagerWays& Ways)
       : Dpy_(XOpenDisplay(DisplayName.c_str())), Ways_(Ways) {
     if (Dpy_ == nullptr) return;
-    const Window Root = DefaultRootWindow(Dpy_);
-    XSelectInput(Dpy_, Root, SubstructureRedirectMask | SubstructureNotifyMask);
-    Check_ = XCreateSimpleWindow(Dpy_, Root, -10, -10, 1, 1, 0, 0, 0);
-    const long CheckId = static_cast<long>(Check_);
-    for (Window W : {Root, Check_})
-      XChangeProperty(Dpy_, W, xtest::AtomOf(Dpy_, "_NET_SUPPORTING_WM_CHECK"), XA_WINDOW, 32,
-                      PropModeReplace, reinterpret_cast<const unsigned char*>(&CheckId), 1);
-    const long Supported = static_cast<long>(xtest::AtomOf(Dpy_, "_NET_FRAME_EXTENTS"));
-    XChangeProperty(Dpy_, Root, xtest::AtomOf(Dpy_, "_NET_SUPPORTED"), XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(&Supported), 1);
-    XSync(Dpy_, False);
+    Check_ = xtest::AnnounceWindowManager(Dpy_, {"_NET_FRAME_EXTENTS"});
   }
   ~TFakeManager() {
     Stop_ = true;

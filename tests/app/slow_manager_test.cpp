@@ -43,18 +43,7 @@ class TSlowResizingManager {
  public:
   explicit TSlowResizingManager(const std::string& DisplayName) : Dpy_(XOpenDisplay(DisplayName.c_str())) {
     if (Dpy_ == nullptr) return;
-    const Window Root = DefaultRootWindow(Dpy_);
-    XSelectInput(Dpy_, Root, SubstructureRedirectMask | SubstructureNotifyMask);
-    Check_ = XCreateSimpleWindow(Dpy_, Root, -10, -10, 1, 1, 0, 0, 0);
-    const long CheckId = static_cast<long>(Check_);
-    for (Window W : {Root, Check_})
-      XChangeProperty(Dpy_, W, xtest::AtomOf(Dpy_, "_NET_SUPPORTING_WM_CHECK"), XA_WINDOW, 32,
-                      PropModeReplace, reinterpret_cast<const unsigned char*>(&CheckId), 1);
-    const long Supported[2] = {static_cast<long>(xtest::AtomOf(Dpy_, "_NET_FRAME_EXTENTS")),
-                               static_cast<long>(xtest::AtomOf(Dpy_, "_NET_REQUEST_FRAME_EXTENTS"))};
-    XChangeProperty(Dpy_, Root, xtest::AtomOf(Dpy_, "_NET_SUPPORTED"), XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(Supported), 2);
-    XSync(Dpy_, False);
+    Check_ = xtest::AnnounceWindowManager(Dpy_, {"_NET_FRAME_EXTENTS", "_NET_REQUEST_FRAME_EXTENTS"});
   }
   ~TSlowResizingManager() {
     Stop_ = true;
