@@ -304,10 +304,12 @@ std::chrono::steady_clock::time_point SettlePlacements(Display* Dpy) {
   return Wake;
 }
 
+bool TPlacement::Unmanaged() const { return TopLevelOf(Dpy_, W_) == W_ && !WindowManagerHoldsScreen(Dpy_); }
+
 bool TPlacement::CurrentFrame(TFrameExtents& Frame) const {
   // Unframed with no manager at all (before one starts, or between one's
   // end and the next one's start), the window is its own outer frame.
-  if (TopLevelOf(Dpy_, W_) == W_ && !WindowManagerHoldsScreen(Dpy_)) {
+  if (Unmanaged()) {
     Frame = {};
     return true;
   }
@@ -469,12 +471,16 @@ void TPlacement::Correct() {
   // border, asking for the goal less that offset puts the client at the
   // goal. Both come from the settled look, so the same look gives the same
   // target.
-  const int OffsetX = Now.X - Asked_.X, OffsetY = Now.Y - Asked_.Y;
+  // With no manager the server places the window as asked, whatever moved
+  // it last (a leaving manager moves it back to where it showed inside its
+  // frame after giving it back).
+  const bool Direct = Unmanaged();
+  const int OffsetX = Direct ? 0 : Now.X - Asked_.X, OffsetY = Direct ? 0 : Now.Y - Asked_.Y;
   const TRootRect Request{Want.X - OffsetX, Want.Y - OffsetY, Want.Width, Want.Height};
   SetHints(Want, Frame);
   // A resize keeps the frame's corner under every manager: no move unless
   // one is needed.
-  PendingMoves_ = Request.X != Asked_.X || Request.Y != Asked_.Y;
+  PendingMoves_ = Direct ? Request.X != Now.X || Request.Y != Now.Y : Request.X != Asked_.X || Request.Y != Asked_.Y;
   PendingFrom_ = Now;
   Asked_ = Request;
   Known_ = Frame;

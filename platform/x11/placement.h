@@ -107,6 +107,9 @@ class TPlacement {
 
   TRootRect ClientFor(const TFrameExtents& Frame) const;
   void SetHints(const TRootRect& Client, const TFrameExtents& Frame);
+  // No manager frames the window or takes its requests: the server does as
+  // asked.
+  bool Unmanaged() const;
   bool CurrentFrame(TFrameExtents& Frame) const;
   void Correct();
   // Sends the request Asked_ (a move too where PendingMoves_ says) and waits

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -147,6 +148,17 @@ class TFakeManager {
           if (Event.type == MapRequest) Frame(Event.xmaprequest.window);
           else if (Event.type == ConfigureRequest) Configure(Event.xconfigurerequest);
         }
+        if (GiveBack_) {
+          XWindowAttributes Frame{};
+          XGetWindowAttributes(Dpy_, Frame_, &Frame);
+          XReparentWindow(Dpy_, Client_, DefaultRootWindow(Dpy_), Frame.x, Frame.y);
+          XMoveWindow(Dpy_, Client_, Frame.x + 1, Frame.y + 20);
+          XDestroyWindow(Dpy_, Frame_);
+          XCloseDisplay(Dpy_);
+          Dpy_ = nullptr;
+          Left_ = true;
+          return;
+        }
         SettleDone_ = Asked;
         if (Asked == SettleAsked_) {
           pollfd Connection{ConnectionNumber(Dpy_), POLLIN, 0};
@@ -162,6 +174,15 @@ class TFakeManager {
   bool Settle(std::chrono::milliseconds Timeout) {
     const int Asked = ++SettleAsked_;
     return xtest::WaitUntil([&] { return SettleDone_ == Asked; }, Timeout);
+  }
+
+  // Leaves as openbox does when it is ended: the client given back to the
+  // root at the frame's corner, then moved to where it showed inside the
+  // frame (as openbox restores a window's gravity), and the manager gone at
+  // once, before the program has looked.
+  bool GiveBackAndLeave(std::chrono::milliseconds Timeout) {
+    GiveBack_ = true;
+    return xtest::WaitUntil([&] { return Left_.load(); }, Timeout);
   }
 
   // The frame corners asked by moves of the framed client, in order.
@@ -232,6 +253,7 @@ class TFakeManager {
   std::thread Thread_;
   std::atomic<bool> Stop_ = false;
   std::atomic<int> SettleAsked_ = 0, SettleDone_ = 0;
+  std::atomic<bool> GiveBack_ = false, Left_ = false;
   mutable std::mutex Mutex_;
   std::vector<std::pair<int, int>> MovesAsked_;  // under Mutex_
 };
@@ -285,6 +307,28 @@ TEST(PlacementUnderAKeepingManager, ARefusedCorrectionIsNotPushedFurther) {
   EXPECT_EQ(Moves.size(), 1u) << "moves asked:" << Asked;
   XSync(Dpy, False);
   EXPECT_EQ(xtest::FrameGeometry(Dpy, Client), Kept);
+  xtest::SendDeleteWindow(Dpy, Client);
+  EXPECT_EQ(Program->WaitForExit(kExitTimeout), 0) << Program->Stderr();
+}
+
+// A manager that is ended gives the window back to the root, moves it, and
+// is gone before the program looks: with no manager the window is its own
+// outer frame, at the form's place. (openbox ended so under load, about one
+// run in ten: the window was moved by the manager's last offset, as if the
+// manager still translated what it is asked.)
+TEST(PlacementUnderALeavingManager, TheWindowGivenBackIsItsOwnFrame) {
+  xtest::XSession Session({.WindowManager = "", .ServerArgs = {}});
+  TFakeManager Manager(Session.DisplayName(), {});
+  Manager.Start();
+  auto Program = Session.Start({QUARVEL_EXE});
+  Display* Dpy = Session.Connection();
+  const Window Client = xtest::WaitForWindow(Dpy, kCaption, kAppearTimeout);
+  ASSERT_NE(Client, 0u) << Program->Stderr();
+  ExpectOuterFrame(Session, Client, kOuterFrame, "framed");
+
+  ASSERT_TRUE(Manager.GiveBackAndLeave(kAppearTimeout));
+  ASSERT_TRUE(xtest::WaitUntil([&] { return xtest::TopLevelOf(Dpy, Client) == Client; }, kAppearTimeout));
+  ExpectOuterFrame(Session, Client, kOuterFrame, "given back");
   xtest::SendDeleteWindow(Dpy, Client);
   EXPECT_EQ(Program->WaitForExit(kExitTimeout), 0) << Program->Stderr();
 }
