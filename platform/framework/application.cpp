@@ -122,9 +122,16 @@ void TApplication::DispatchEvent(XEvent& Event) {
   if (Form == nullptr) return;
   Guarded([Form, &Event] {
     switch (TranslateFormEvent(Form->Handle(), Event)) {
-      case TFormWindowEvent::Paint:
+      case TFormWindowEvent::Paint: {
+        // Ended however the paint ends, before the box a failure raises:
+        // a compositing manager shows nothing of the window until then.
+        struct TPaintEnd {
+          TXWindow* Window;
+          ~TPaintEnd() { EndFormPaint(Window); }
+        } const End{Form->Handle()};
         Form->DoPaint();
         break;
+      }
       case TFormWindowEvent::Close:
         Form->Close();
         break;

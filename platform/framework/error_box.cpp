@@ -277,7 +277,7 @@ class TErrorBox {
     // program's identity: the box is one of its windows, not an application
     // of its own.
     Window_ = CreateTopLevel(Dpy_, {Vis_, Depth_, Cmap_, Colours_.Pixel(clBtnFace), Input},
-                             {TTopLevelLook::ModalDialog, Owner_, Caption, ProgramIdentity()}, Placement_);
+                             {TTopLevelLook::ModalDialog, Owner_, Caption, ProgramIdentity()}, Placement_, Sync_);
   }
 
   void CreatePicture() {
@@ -392,8 +392,10 @@ class TErrorBox {
   }
 
   void Repaint() {
+    Sync_.BeginPaint();
     Paint();
     Show(0, 0, Layout_.Width, Layout_.Height);
+    Sync_.EndPaint();
   }
 
   // Where a manager runs, focus is its to give: the box asks for activation
@@ -448,7 +450,7 @@ class TErrorBox {
   bool IsHeld(unsigned Keycode) const { return Keycode < 256 && (Held_[Keycode / 8] >> (Keycode % 8) & 1); }
 
   void HandleOwn(XEvent& Event) {
-    switch (HandleTopLevelEvent(Dpy_, Window_, Placement_, Event)) {
+    switch (HandleTopLevelEvent(Dpy_, Window_, Placement_, Sync_, Event)) {
       case TTopLevelEvent::Mapped:
         TakeFocus();
         return;
@@ -467,7 +469,9 @@ class TErrorBox {
     }
     switch (Event.type) {
       case Expose:
+        Sync_.BeginPaint();
         Show(Event.xexpose.x, Event.xexpose.y, Event.xexpose.width, Event.xexpose.height);
+        if (Event.xexpose.count == 0) Sync_.EndPaint();
         break;
       case PropertyNotify:
         if (Event.xproperty.atom == AtomsOf(Dpy_).QuarvelTimestamp) AskForActivation(Event.xproperty.time);
@@ -550,6 +554,7 @@ class TErrorBox {
   TBoxFont Font_;
   TErrorBoxLayout Layout_;
   TPlacement Placement_;
+  TFrameSync Sync_;  // tells a compositing manager when the box's picture is whole
 
   Window Window_ = None;
   Pixmap Picture_ = None;

@@ -32,6 +32,8 @@ constexpr std::array kNames = {
     TAtomName{"_NET_REQUEST_FRAME_EXTENTS", &TAtoms::NetRequestFrameExtents},
     TAtomName{"_NET_ACTIVE_WINDOW", &TAtoms::NetActiveWindow},
     TAtomName{"_NET_WM_PING", &TAtoms::NetWmPing},
+    TAtomName{"_NET_WM_SYNC_REQUEST", &TAtoms::NetWmSyncRequest},
+    TAtomName{"_NET_WM_SYNC_REQUEST_COUNTER", &TAtoms::NetWmSyncRequestCounter},
     TAtomName{"_NET_WM_NAME", &TAtoms::NetWmName},
     TAtomName{"_NET_WM_ICON_NAME", &TAtoms::NetWmIconName},
     TAtomName{"_NET_WM_ICON", &TAtoms::NetWmIcon},

@@ -22,6 +22,8 @@ struct TAtoms {
   Atom NetRequestFrameExtents = None;
   Atom NetActiveWindow = None;
   Atom NetWmPing = None;
+  Atom NetWmSyncRequest = None;
+  Atom NetWmSyncRequestCounter = None;
   Atom NetWmName = None;
   Atom NetWmIconName = None;
   Atom NetWmIcon = None;

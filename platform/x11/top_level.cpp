@@ -3,14 +3,14 @@
 
 #include <X11/Xatom.h>
 
-#include <array>
+#include <vector>
 
 #include "platform/x11/atoms.h"
 #include "platform/x11/properties.h"
 #include "platform/x11/startup_notification.h"
 
 Window CreateTopLevel(Display* Dpy, const TTopLevelSurface& Surface, const TTopLevelLook& Look,
-                      TPlacement& Placement) {
+                      TPlacement& Placement, TFrameSync& Sync) {
   // Created where it goes: some managers ignore a move made before mapping.
   const TRootRect Place = Placement.CreateAt();
   XSetWindowAttributes Attributes{};
@@ -37,7 +37,8 @@ Window CreateTopLevel(Display* Dpy, const TTopLevelSurface& Surface, const TTopL
   SetWindowIdentity(Dpy, W, Look.Identity);
   // The ping lets a manager tell a window that hangs from one that is busy
   // drawing; it is answered from every loop, the error box's too.
-  std::array<Atom, 2> Protocols = {Atoms.WmDeleteWindow, Atoms.NetWmPing};
+  std::vector<Atom> Protocols = {Atoms.WmDeleteWindow, Atoms.NetWmPing};
+  if (Sync.Attach(Dpy, W)) Protocols.push_back(Atoms.NetWmSyncRequest);
   XSetWMProtocols(Dpy, W, Protocols.data(), static_cast<int>(Protocols.size()));
   if (Look.Kind == TTopLevelLook::ModalDialog)
     SetModalDialog(Dpy, W, Look.Owner);
@@ -47,7 +48,8 @@ Window CreateTopLevel(Display* Dpy, const TTopLevelSurface& Surface, const TTopL
   return W;
 }
 
-TTopLevelEvent HandleTopLevelEvent(Display* Dpy, Window W, TPlacement& Placement, const XEvent& Event) {
+TTopLevelEvent HandleTopLevelEvent(Display* Dpy, Window W, TPlacement& Placement, TFrameSync& Sync,
+                                   const XEvent& Event) {
   Placement.Note(Event);
   switch (Event.type) {
     case MapNotify:
@@ -59,6 +61,10 @@ TTopLevelEvent HandleTopLevelEvent(Display* Dpy, Window W, TPlacement& Placement
       if (Message.message_type != Atoms.WmProtocols || Message.format != 32) return TTopLevelEvent::Other;
       const Atom Protocol = static_cast<Atom>(Message.data.l[0]);
       if (Protocol == Atoms.WmDeleteWindow) return TTopLevelEvent::CloseRequested;
+      if (Protocol == Atoms.NetWmSyncRequest) {
+        Sync.Requested(Message);
+        return TTopLevelEvent::Answered;
+      }
       if (Protocol != Atoms.NetWmPing) return TTopLevelEvent::Other;
       // Answered to the root, which shows the manager we are alive.
       XEvent Pong = Event;

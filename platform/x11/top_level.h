@@ -2,18 +2,19 @@
 // does alike, the main window and the error box: how it is created (its
 // attributes, title, identity, protocols and type, placed by its outer
 // frame) and the events all of them answer the same way (the placement's,
-// the map that ends a launch, the manager's ping and close request, and
-// the window destroyed under us).
+// the map that ends a launch, the manager's ping, sync request and close
+// request, and the window destroyed under us).
 //
 // Needs from the caller: an open Display whose windows are placed
-// (placement.h), one thread. Does not: draw, map, or act on a close; the
-// window's owner does.
+// (placement.h), one thread, every paint framed (frame_sync.h). Does not:
+// draw, map, or act on a close; the window's owner does.
 #pragma once
 
 #include <X11/Xlib.h>
 
 #include <string>
 
+#include "platform/x11/frame_sync.h"
 #include "platform/x11/identity.h"
 #include "platform/x11/placement.h"
 
@@ -39,20 +40,23 @@ struct TTopLevelSurface {
 };
 
 // A new hidden top-level window, created where the placement says with
-// every property set, offering WM_DELETE_WINDOW and _NET_WM_PING, its
-// placement prepared. 0 (or an X error left to the caller's scope) when
-// the server refuses.
+// every property set, offering WM_DELETE_WINDOW and _NET_WM_PING, and
+// _NET_WM_SYNC_REQUEST where the server can count (Sync: the owner frames
+// every paint with it, frame_sync.h), its placement prepared. 0 (or an X
+// error left to the caller's scope) when the server refuses.
 Window CreateTopLevel(Display* Dpy, const TTopLevelSurface& Surface, const TTopLevelLook& Look,
-                      TPlacement& Placement);
+                      TPlacement& Placement, TFrameSync& Sync);
 
 enum class TTopLevelEvent {
   Other,           // nothing every window does; the owner looks at it
   Mapped,          // MapNotify: the launch's startup has been ended
-  Answered,        // a ping of the manager's, answered
+  Answered,        // a ping of the manager's answered, or its sync request taken
   CloseRequested,  // WM_DELETE_WINDOW
   Destroyed,       // W was destroyed from outside
 };
 
 // Every event of W's goes here first: the placement notes it, and what all
-// top-level windows do with it is done. Says what the owner must act on.
-TTopLevelEvent HandleTopLevelEvent(Display* Dpy, Window W, TPlacement& Placement, const XEvent& Event);
+// top-level windows do with it is done (a sync request goes to the Sync W
+// was created with). Says what the owner must act on.
+TTopLevelEvent HandleTopLevelEvent(Display* Dpy, Window W, TPlacement& Placement, TFrameSync& Sync,
+                                   const XEvent& Event);

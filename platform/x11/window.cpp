@@ -52,6 +52,7 @@ TXWindow* CreateFormWindow(const TWindowLook& Look) {
     // client that never was the window's real one. It is exposed whole for
     // one paint at the size it keeps, once the subscribers have followed:
     // a growth exposes only where it grew.
+    Self->Sync.BeginPaint();
     for (TFormWindowSubscriber* Subscriber : std::vector(Subscribers()))
       Subscriber->ClientResizedByPlacement(*Self, Width, Height);
     XClearArea(Self->Dpy, Self->Id, 0, 0, 0, 0, True);
@@ -75,7 +76,7 @@ bool RealizeFormWindow(TXWindow* Window, Visual* Vis, int Depth) {
   const ::Window New =
       CreateTopLevel(Dpy, {Vis, Depth, Cmap, PixelOf(Dpy, Vis, Cmap, Look.Colour)},
                      {TTopLevelLook::Normal, None, Look.Caption, Look.Identity},
-                     *Window->Placement);
+                     *Window->Placement, Window->Sync);
   // The error, if any, is left to the caller's scope to report.
   if (New == 0 || Errors.Peek() != 0) {
     if (New != 0) XDestroyWindow(Dpy, New);
@@ -128,10 +129,11 @@ void HideFormWindow(TXWindow* Window) {
   Window->Mapped = false;
 }
 
-TFormWindowEvent TranslateFormEvent(TXWindow* Window, const XEvent& Event) {
-  if (Window == nullptr || Window->Dpy == nullptr || Window->Id == 0) return TFormWindowEvent::Nothing;
+namespace {
+
+TFormWindowEvent Translate(TXWindow* Window, const XEvent& Event) {
   Display* Dpy = Window->Dpy;
-  switch (HandleTopLevelEvent(Dpy, Window->Id, *Window->Placement, Event)) {
+  switch (HandleTopLevelEvent(Dpy, Window->Id, *Window->Placement, Window->Sync, Event)) {
     case TTopLevelEvent::Mapped:
       Window->Mapped = true;
       return TFormWindowEvent::Nothing;
@@ -151,6 +153,9 @@ TFormWindowEvent TranslateFormEvent(TXWindow* Window, const XEvent& Event) {
   switch (Event.type) {
     case Expose: {
       const XExposeEvent& Area = Event.xexpose;
+      // The erase is the paint's first step: a compositing manager must not
+      // take it for the picture (frame_sync.h).
+      Window->Sync.BeginPaint();
       XClearArea(Dpy, Window->Id, Area.x, Area.y, static_cast<unsigned>(Area.width),
                  static_cast<unsigned>(Area.height), False);
       // One paint for the whole series; none for an iconified window.
@@ -158,19 +163,29 @@ TFormWindowEvent TranslateFormEvent(TXWindow* Window, const XEvent& Event) {
       return TFormWindowEvent::Nothing;
     }
     case UnmapNotify:
+      // Mapped again, it shows the server's erase until it has been painted.
+      Window->Sync.BeginPaint();
       Window->Mapped = false;
       return TFormWindowEvent::Nothing;
     case ConfigureNotify: {
       const XConfigureEvent& Size = Event.xconfigure;
       if (Size.window != Window->Id) return TFormWindowEvent::Nothing;
-      const bool Shrunk = Size.width < Window->ClientWidth || Size.height < Window->ClientHeight;
+      const int Width = Window->ClientWidth, Height = Window->ClientHeight;
+      const bool Shrunk = Size.width < Width || Size.height < Height;
       Window->ClientWidth = Size.width;
       Window->ClientHeight = Size.height;
       // A shrunk window keeps its lower left (its bit gravity) and is
       // exposed nowhere, but a manager that shrinks its frame first (fvwm
       // restoring a maximised window) has clipped away what it kept: the
       // whole window is exposed for one paint at its new size.
-      if (Shrunk) XClearArea(Dpy, Window->Id, 0, 0, 0, 0, True);
+      if (Shrunk) {
+        Window->Sync.BeginPaint();
+        XClearArea(Dpy, Window->Id, 0, 0, 0, 0, True);
+      }
+      // A resize of a shown window brings a paint (where it grew, or whole
+      // when it shrank); a move alone brings none.
+      const bool Resized = Size.width != Width || Size.height != Height;
+      Window->Sync.Configured(Resized && Window->Mapped && !Window->Iconic);
       return TFormWindowEvent::Nothing;
     }
     case PropertyNotify: {
@@ -187,4 +202,17 @@ TFormWindowEvent TranslateFormEvent(TXWindow* Window, const XEvent& Event) {
     default:
       return TFormWindowEvent::Nothing;
   }
+}
+
+}  // namespace
+
+TFormWindowEvent TranslateFormEvent(TXWindow* Window, const XEvent& Event) {
+  if (Window == nullptr || Window->Dpy == nullptr || Window->Id == 0) return TFormWindowEvent::Nothing;
+  const TFormWindowEvent Result = Translate(Window, Event);
+  if (Result == TFormWindowEvent::Paint) Window->Sync.BeginPaint();
+  return Result;
+}
+
+void EndFormPaint(TXWindow* Window) {
+  if (Window != nullptr) Window->Sync.EndPaint();
 }

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/x11/frame_sync.h"
 #include "platform/x11/identity.h"
 #include "platform/x11/placement.h"
 
@@ -44,6 +45,7 @@ struct TXWindow {
   // Kept by window.cpp.
   bool OwnsColormap = false;  // Cmap was made for Vis and goes with the window
   std::optional<TPlacement> Placement;  // keeps the outer frame at Look's place and size
+  TFrameSync Sync;            // tells a compositing manager when a paint is complete
   bool Mapped = false;        // as the server last reported
   bool Iconic = false;        // WM_STATE says the window manager iconified it
   int ClientWidth = 0;        // the client's size as the server last reported
@@ -87,7 +89,9 @@ void HideFormWindow(TXWindow* Window);
 enum class TFormWindowEvent { Nothing, Paint, Close };
 
 // Handles one event for the window: erases each exposed area in the
-// window's colour, keeps Mapped and Iconic, hands the event to the placement
+// window's colour, the paint's frame begun (frame_sync.h: from the erase to
+// EndFormPaint a compositing manager takes no picture of the window), keeps
+// Mapped and Iconic, hands the event to the placement
 // (which, when a correction it makes later changes the client's size, tells
 // the subscribers and has the whole window exposed), has the whole window
 // exposed when its client shrinks, and does what every
@@ -99,3 +103,8 @@ enum class TFormWindowEvent { Nothing, Paint, Close };
 // when the window manager asks to close the window or the window has been
 // destroyed from outside.
 TFormWindowEvent TranslateFormEvent(TXWindow* Window, const XEvent& Event);
+// The paint TranslateFormEvent asked for is over, whether it drew or
+// failed, and what it drew is flushed: a compositing manager may take the
+// window's picture now, and a manager's sync request is answered. Before
+// anything else is shown (an error box).
+void EndFormPaint(TXWindow* Window);

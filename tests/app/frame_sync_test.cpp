@@ -1,0 +1,364 @@
+// The real program's side of _NET_WM_SYNC_REQUEST, as a compositing manager
+// sees it through the window's SYNC counters: the extended counter is odd
+// (nothing to show) until the first paint is on the window; each repaint,
+// its erase included, draws only while the counter is odd; and a sync
+// request is answered once the window shows what the configure after it
+// brings, by a paint or, for a move, at once.
+//
+// The test is the window manager here: it redirects the program's map and
+// configure requests, and asks for syncs and resizes as mutter does during
+// a drag. Needs: Xvfb; the quarvel executable (QUARVEL_EXE). Does not: fake
+// any part of X or OpenGL.
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/Xdamage.h>
+#include <X11/extensions/sync.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "harness/wait.h"
+#include "harness/window_test_support.h"
+#include "harness/x_capture.h"
+#include "harness/x_close.h"
+#include "harness/x_session.h"
+#include "harness/x_windows.h"
+
+namespace {
+
+using namespace window_test;
+
+constexpr std::uint32_t kErase = 0xF0F0F0;  // the form's background, erased before each paint
+
+std::optional<std::int64_t> CounterValue(Display* Dpy, XSyncCounter Counter) {
+  XSyncValue Value;
+  if (!XSyncQueryCounter(Dpy, Counter, &Value)) return std::nullopt;
+  return static_cast<std::int64_t>(XSyncValueHigh32(Value)) << 32 | XSyncValueLow32(Value);
+}
+
+// A manager of the test's own on its own connection: maps what asks to be
+// mapped, grants every configure, and otherwise does nothing.
+class TRedirectingManager {
+ public:
+  explicit TRedirectingManager(const std::string& DisplayName) : Dpy_(XOpenDisplay(DisplayName.c_str())) {
+    if (Dpy_ == nullptr) return;
+    int EventBase = 0, ErrorBase = 0, Major = 0, Minor = 0;
+    Sync_ = XSyncQueryExtension(Dpy_, &EventBase, &ErrorBase) && XSyncInitialize(Dpy_, &Major, &Minor);
+    XSelectInput(Dpy_, DefaultRootWindow(Dpy_), SubstructureRedirectMask | SubstructureNotifyMask);
+    XSync(Dpy_, False);
+  }
+  ~TRedirectingManager() {
+    if (Dpy_ != nullptr) XCloseDisplay(Dpy_);
+  }
+  bool Ready() const { return Dpy_ != nullptr && Sync_; }
+  Display* Dpy() const { return Dpy_; }
+
+  // Handles what has come; the first map request's window is held unmapped
+  // until Map.
+  void Pump() {
+    while (XPending(Dpy_) > 0) {
+      XEvent Event;
+      XNextEvent(Dpy_, &Event);
+      if (Event.type == MapRequest) {
+        if (Client_ == 0) Client_ = Event.xmaprequest.window;
+        else XMapWindow(Dpy_, Event.xmaprequest.window);
+      } else if (Event.type == ConfigureRequest) {
+        const XConfigureRequestEvent& Request = Event.xconfigurerequest;
+        XWindowChanges Changes{};
+        Changes.x = Request.x;
+        Changes.y = Request.y;
+        Changes.width = Request.width;
+        Changes.height = Request.height;
+        XConfigureWindow(Dpy_, Request.window,
+                         static_cast<unsigned>(Request.value_mask & (CWX | CWY | CWWidth | CWHeight)), &Changes);
+      }
+    }
+    XSync(Dpy_, False);
+  }
+  Window Held() const { return Client_; }
+  void Map() {
+    XMapWindow(Dpy_, Client_);
+    XSync(Dpy_, False);
+  }
+
+  // What a manager sends when it grants a configure by changing nothing
+  // (ICCCM 4.1.5): the server itself sends no ConfigureNotify then.
+  void TellUnchanged(Window Client, const xtest::Rect& Place) {
+    XEvent Notify{};
+    Notify.xconfigure.type = ConfigureNotify;
+    Notify.xconfigure.event = Client;
+    Notify.xconfigure.window = Client;
+    Notify.xconfigure.x = Place.X;
+    Notify.xconfigure.y = Place.Y;
+    Notify.xconfigure.width = Place.Width;
+    Notify.xconfigure.height = Place.Height;
+    XSendEvent(Dpy_, Client, False, StructureNotifyMask, &Notify);
+    XSync(Dpy_, False);
+  }
+
+  std::optional<std::int64_t> Value(XSyncCounter Counter) { return CounterValue(Dpy_, Counter); }
+
+  // What mutter sends before it resizes a window during a drag.
+  void RequestSync(Window Client, std::int64_t Value) {
+    XEvent Message{};
+    Message.xclient.type = ClientMessage;
+    Message.xclient.window = Client;
+    Message.xclient.message_type = xtest::AtomOf(Dpy_, "WM_PROTOCOLS");
+    Message.xclient.format = 32;
+    Message.xclient.data.l[0] = static_cast<long>(xtest::AtomOf(Dpy_, "_NET_WM_SYNC_REQUEST"));
+    Message.xclient.data.l[1] = CurrentTime;
+    Message.xclient.data.l[2] = static_cast<long>(Value & 0xFFFFFFFF);
+    Message.xclient.data.l[3] = static_cast<long>(Value >> 32);
+    Message.xclient.data.l[4] = 1;  // the extended counter is the one read
+    XSendEvent(Dpy_, Client, False, NoEventMask, &Message);
+    XSync(Dpy_, False);
+  }
+
+ private:
+  Display* Dpy_;
+  bool Sync_ = false;
+  Window Client_ = 0;
+};
+
+struct TConfigureCase {
+  const char* Name;
+  int Dx, Dy, Dw, Dh;  // from where the window is
+};
+
+// The program started under the test's manager, held at its map request
+// and then mapped and painted once.
+struct TPaintedWindow {
+  Window Client = 0;
+  XSyncCounter Basic = None, Extended = None;
+  std::int64_t Value = 0;  // the extended counter's once the first paint ended
+};
+
+// Checks the window's side of the protocol up to its first paint; leaves
+// Client 0 (and the test failed) where it is not kept.
+TPaintedWindow StartAndPaint(TRedirectingManager& Manager, harness::Process& Program) {
+  Display* Dpy = Manager.Dpy();
+  TPaintedWindow Result;
+  // Held at its map request, the window offers the protocol and lists a
+  // basic and an extended counter; the extended one is odd.
+  EXPECT_TRUE(xtest::WaitUntil(
+      [&] {
+        Manager.Pump();
+        return Manager.Held() != 0 || !Program.Running();
+      },
+      kAppearTimeout))
+      << Program.Stderr();
+  const Window Client = Manager.Held();
+  if (Client == 0) return Result;
+  const std::vector<long> Protocols = xtest::LongProperty(Dpy, Client, "WM_PROTOCOLS");
+  EXPECT_NE(std::find(Protocols.begin(), Protocols.end(),
+                      static_cast<long>(xtest::AtomOf(Dpy, "_NET_WM_SYNC_REQUEST"))),
+            Protocols.end());
+  const std::vector<long> Counters = xtest::LongProperty(Dpy, Client, "_NET_WM_SYNC_REQUEST_COUNTER");
+  EXPECT_EQ(Counters.size(), 2u);
+  if (Counters.size() != 2) return Result;
+  const auto Extended = static_cast<XSyncCounter>(Counters[1]);
+  const std::optional<std::int64_t> Before = Manager.Value(Extended);
+  EXPECT_TRUE(Before.has_value());
+  if (!Before) return Result;
+  EXPECT_EQ(*Before % 2, 1) << "the window said it was complete before it was painted";
+
+  // Mapped, it is painted; when the counter turns even the picture is
+  // already on the window, whole.
+  Manager.Map();
+  std::int64_t Now = *Before;
+  xtest::Image Seen;
+  const bool Even = xtest::WaitUntil(
+      [&] {
+        Manager.Pump();
+        Now = Manager.Value(Extended).value_or(Now);
+        if (Now % 2 != 0) return false;
+        Seen = xtest::Capture(Dpy, Client);
+        return true;
+      },
+      kAppearTimeout);
+  EXPECT_TRUE(Even) << "the extended counter stayed odd after mapping\n" << Program.Stderr();
+  if (!Even) return Result;
+  EXPECT_GT(Now, *Before);
+  EXPECT_GT(Seen.Width, 0);
+  EXPECT_EQ(Seen.Count(kErase), 0) << "the counter turned even over the erase, before the paint";
+  EXPECT_GT(Seen.Count(0x000000), 0) << "the counter turned even before anything was drawn";
+  return {Client, static_cast<XSyncCounter>(Counters[0]), Extended, Now};
+}
+
+TEST(FrameSync, TheCountersSayWhenThePictureIsOnTheWindow) {
+  xtest::XSession Session({.WindowManager = "", .ServerArgs = {}});
+  TRedirectingManager Manager(Session.DisplayName());
+  ASSERT_TRUE(Manager.Ready()) << "no SYNC extension on the test's server";
+  auto Program = Session.Start({QUARVEL_EXE});
+  Display* Dpy = Manager.Dpy();
+  const TPaintedWindow Painted = StartAndPaint(Manager, *Program);
+  ASSERT_NE(Painted.Client, 0u) << Program->Stderr();
+  const Window Client = Painted.Client;
+  const XSyncCounter Basic = Painted.Basic, Extended = Painted.Extended;
+  std::int64_t Now = Painted.Value;
+
+  // Each request is answered, with the value asked on the basic counter and
+  // at least that on the extended one, even; by then the window shows what
+  // it shows once the program has nothing left to do.
+  const TConfigureCase Cases[] = {
+      {"a move alone", 40, 30, 0, 0},
+      {"a growth", 0, 0, 60, 40},
+      {"a shrink", 0, 0, -90, -70},
+      {"a configure that changes nothing (told by the manager)", 0, 0, 0, 0},
+  };
+  for (const TConfigureCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    const xtest::Rect From = xtest::RootGeometry(Dpy, Client);
+    const std::int64_t Asked = Now + 240;
+    Manager.RequestSync(Client, Asked);
+    if (Case.Dx == 0 && Case.Dy == 0 && Case.Dw == 0 && Case.Dh == 0)
+      Manager.TellUnchanged(Client, From);
+    else
+      XMoveResizeWindow(Dpy, Client, From.X + Case.Dx, From.Y + Case.Dy, static_cast<unsigned>(From.Width + Case.Dw),
+                        static_cast<unsigned>(From.Height + Case.Dh));
+    xtest::Image AtAnswer;
+    std::optional<std::int64_t> BasicNow, ExtendedNow;
+    const bool Answered = xtest::WaitUntil(
+        [&] {
+          Manager.Pump();
+          BasicNow = Manager.Value(Basic);
+          ExtendedNow = Manager.Value(Extended);
+          if (BasicNow != Asked) return false;
+          AtAnswer = xtest::Capture(Dpy, Client);
+          return true;
+        },
+        kAppearTimeout);
+    ASSERT_TRUE(Answered) << "basic counter " << BasicNow.value_or(-1) << ", asked " << Asked << "\n"
+                          << Program->Stderr();
+    ASSERT_TRUE(ExtendedNow.has_value());
+    EXPECT_GE(*ExtendedNow, Asked);
+    EXPECT_EQ(*ExtendedNow % 2, 0);
+    Now = *ExtendedNow;
+
+    ASSERT_TRUE(CaughtUp(Session, Client));
+    Manager.Pump();
+    const xtest::Image Settled = xtest::Capture(Dpy, Client);
+    EXPECT_TRUE(AtAnswer.Width == Settled.Width && AtAnswer.Pixels == Settled.Pixels)
+        << "answered before the window showed its picture: " << AtAnswer.Count(kErase)
+        << " pixels still erased then, " << Settled.Count(kErase) << " once settled";
+  }
+
+  xtest::SendDeleteWindow(Dpy, Client);
+  XSync(Dpy, False);
+  EXPECT_EQ(Program->WaitForExit(kExitTimeout), 0) << Program->Stderr();
+}
+
+// A compositing manager frozen by the odd value must see every drawing of
+// a repaint, the erase before it included, only once the value is odd: a
+// damage it hears before then may be all it hears of the repaint (mutter
+// then keeps the erase on the screen). The watcher hears the counter's
+// values and the window's damage in the server's order. A synthetic Expose
+// is a repaint with no drawing of the server's own before it.
+TEST(FrameSync, ARepaintDrawsOnlyInsideAnOddValue) {
+  xtest::XSession Session({.WindowManager = "", .ServerArgs = {}});
+  TRedirectingManager Manager(Session.DisplayName());
+  ASSERT_TRUE(Manager.Ready()) << "no SYNC extension on the test's server";
+  auto Program = Session.Start({QUARVEL_EXE});
+  const TPaintedWindow Painted = StartAndPaint(Manager, *Program);
+  ASSERT_NE(Painted.Client, 0u) << Program->Stderr();
+
+  Display* Watch = Session.Connection();
+  int DamageEvent = 0, DamageError = 0, SyncEvent = 0, SyncError = 0;
+  ASSERT_TRUE(XDamageQueryExtension(Watch, &DamageEvent, &DamageError));
+  ASSERT_TRUE(XSyncQueryExtension(Watch, &SyncEvent, &SyncError));
+  int Major = 0, Minor = 0;
+  ASSERT_TRUE(XSyncInitialize(Watch, &Major, &Minor));
+  const Damage Watched = XDamageCreate(Watch, Painted.Client, XDamageReportRawRectangles);
+  XSyncAlarmAttributes Alarm{};
+  Alarm.trigger.counter = Painted.Extended;
+  Alarm.trigger.value_type = XSyncRelative;
+  XSyncIntToValue(&Alarm.trigger.wait_value, 1);
+  Alarm.trigger.test_type = XSyncPositiveComparison;
+  XSyncIntToValue(&Alarm.delta, 1);
+  Alarm.events = True;
+  const XSyncAlarm Counted = XSyncCreateAlarm(
+      Watch, XSyncCACounter | XSyncCAValueType | XSyncCAValue | XSyncCATestType | XSyncCADelta | XSyncCAEvents,
+      &Alarm);
+  XSync(Watch, False);
+  while (XPending(Watch) > 0) {  // what came before the repaint
+    XEvent Old;
+    XNextEvent(Watch, &Old);
+  }
+
+  // What the watcher hears until the counter is even again, as a string:
+  // O and E for odd and even values, d for damage.
+  const auto HearUntilEven = [&]() -> std::optional<std::string> {
+    std::string Order;
+    const bool Ended = xtest::WaitUntil(
+        [&] {
+          Manager.Pump();
+          while (XPending(Watch) > 0) {
+            XEvent Event;
+            XNextEvent(Watch, &Event);
+            if (Event.type == DamageEvent + XDamageNotify) {
+              Order += 'd';
+            } else if (Event.type == SyncEvent + XSyncAlarmNotify) {
+              const auto& Notify = reinterpret_cast<const XSyncAlarmNotifyEvent&>(Event);
+              Order += XSyncValueLow32(Notify.counter_value) % 2 ? 'O' : 'E';
+            }
+          }
+          return !Order.empty() && Order.back() == 'E';
+        },
+        kAppearTimeout);
+    if (!Ended) ADD_FAILURE() << "no even value after the repaint; heard " << Order << "\n" << Program->Stderr();
+    return Ended ? std::optional(Order) : std::nullopt;
+  };
+
+  {
+    SCOPED_TRACE("a repaint");
+    XEvent Exposure{};
+    Exposure.xexpose.type = Expose;
+    Exposure.xexpose.window = Painted.Client;
+    const xtest::Rect Place = xtest::RootGeometry(Watch, Painted.Client);
+    Exposure.xexpose.width = Place.Width;
+    Exposure.xexpose.height = Place.Height;
+    XSendEvent(Manager.Dpy(), Painted.Client, False, ExposureMask, &Exposure);
+    XSync(Manager.Dpy(), False);
+    const std::optional<std::string> Order = HearUntilEven();
+    ASSERT_TRUE(Order.has_value());
+    // One odd value, then the erase and the paint, then the even value.
+    EXPECT_EQ(Order->front(), 'O') << "drawn before the counter turned odd: " << *Order;
+    EXPECT_EQ(Order->find('E'), Order->size() - 1) << *Order;
+    EXPECT_GE(std::count(Order->begin(), Order->end(), 'd'), 2) << "the erase and the paint: " << *Order;
+  }
+  {
+    // Unmapped, the window shows nothing worth keeping until it has been
+    // mapped (the server erases it then) and painted again.
+    SCOPED_TRACE("unmapped and mapped again");
+    XUnmapWindow(Manager.Dpy(), Painted.Client);
+    XSync(Manager.Dpy(), False);
+    std::int64_t Now = Painted.Value;
+    EXPECT_TRUE(xtest::WaitUntil(
+        [&] {
+          Manager.Pump();
+          Now = Manager.Value(Painted.Extended).value_or(Now);
+          return Now % 2 == 1;
+        },
+        kAppearTimeout))
+        << "still even after the unmap";
+    Manager.Map();
+    const std::optional<std::string> Order = HearUntilEven();
+    ASSERT_TRUE(Order.has_value());
+    EXPECT_EQ(Order->front(), 'O') << "drawn before the counter turned odd: " << *Order;
+    EXPECT_EQ(Order->find('E'), Order->size() - 1) << *Order;
+    EXPECT_GE(std::count(Order->begin(), Order->end(), 'd'), 2) << "the erase and the paint: " << *Order;
+  }
+
+  XSyncDestroyAlarm(Watch, Counted);
+  XDamageDestroy(Watch, Watched);
+  xtest::SendDeleteWindow(Watch, Painted.Client);
+  XSync(Watch, False);
+  EXPECT_EQ(Program->WaitForExit(kExitTimeout), 0) << Program->Stderr();
+}
+
+}  // namespace
