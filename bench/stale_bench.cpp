@@ -7,6 +7,9 @@
 // window's background colour is stale grey; one showing something else (a
 // map animation not yet over on a loaded machine) is late. Prints each such
 // start and the count, with a 95 % Wilson interval of the stale rate.
+// --preload puts a library before the program's own (the late-flush shim
+// makes the rare moment mutter loses a paint common); --screen sets the
+// private server's screen.
 //
 // Needs: Xvfb and the desktop, the program (--program). Does not: run as a
 // test; 100 starts take a few minutes.
@@ -25,6 +28,7 @@
 
 #include "harness/options.h"
 #include "harness/wait.h"
+#include "harness/shown_picture.h"
 #include "harness/x_capture.h"
 #include "harness/x_close.h"
 #include "harness/x_session.h"
@@ -43,6 +47,8 @@ struct Options {
   std::string Caption = "Logo Quarvel";
   int Starts = 100;
   int SettleMs = 3000;
+  std::string Preload;
+  std::string Screen = "1024x768x24";
 };
 
 bool ParseOptions(int argc, char** argv, Options& O) {
@@ -54,36 +60,11 @@ bool ParseOptions(int argc, char** argv, Options& O) {
     else if (auto V = Value("--caption")) O.Caption = *V;
     else if (auto V = Value("--starts")) O.Starts = OptionNumber(*V, 1, INT_MAX).value_or(-1);
     else if (auto V = Value("--settle-ms")) O.SettleMs = OptionNumber(*V, 1, INT_MAX).value_or(-1);
+    else if (auto V = Value("--preload")) O.Preload = *V;
+    else if (auto V = Value("--screen")) O.Screen = *V;
     else return false;
   }
   return !O.Program.empty() && O.Starts > 0 && O.SettleMs > 0;
-}
-
-// The window's own pixels (its backing pixmap under a compositor), as
-// 0xRRGGBB; empty when they cannot be read.
-std::vector<std::uint32_t> OwnPixels(Display* Dpy, Window W, int& Width, int& Height) {
-  XWindowAttributes A{};
-  if (XGetWindowAttributes(Dpy, W, &A) == 0 || A.map_state != IsViewable) return {};
-  XImage* Raw = XGetImage(Dpy, W, 0, 0, static_cast<unsigned>(A.width), static_cast<unsigned>(A.height), AllPlanes,
-                          ZPixmap);
-  if (Raw == nullptr) return {};
-  Width = A.width;
-  Height = A.height;
-  std::vector<std::uint32_t> Pixels;
-  Pixels.reserve(static_cast<size_t>(Width) * Height);
-  for (int Y = 0; Y < Height; ++Y)
-    for (int X = 0; X < Width; ++X) Pixels.push_back(static_cast<std::uint32_t>(XGetPixel(Raw, X, Y)) & 0xFFFFFF);
-  XDestroyImage(Raw);
-  return Pixels;
-}
-
-bool Finished(const std::vector<std::uint32_t>& Pixels) {
-  bool Ink = false;
-  for (std::uint32_t P : Pixels) {
-    if (P == kBackground) return false;
-    Ink = Ink || P == 0;
-  }
-  return Ink;
 }
 
 int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
@@ -94,46 +75,43 @@ int main(int argc, char** argv) {
   Options O;
   if (!ParseOptions(argc, argv, O)) {
     std::fprintf(stderr,
-                 "usage: %s --program=PATH [--desktop=mutter] [--caption=TITLE] [--starts=100] [--settle-ms=3000]\n",
+                 "usage: %s --program=PATH [--desktop=mutter] [--caption=TITLE] [--starts=100] [--settle-ms=3000]"
+                 " [--preload=LIBRARY] [--screen=1024x768x24]\n",
                  argv[0]);
     return 2;
   }
-  xtest::XSession Session({.WindowManager = O.Desktop, .ServerArgs = {}});
+  xtest::XSession Session({.WindowManager = O.Desktop, .ServerArgs = {}, .Screen = O.Screen});
+  harness::Process::EnvChanges Env;
+  if (!O.Preload.empty()) Env.emplace_back("LD_PRELOAD", O.Preload);
   Display* Dpy = Session.Connection();
   XSetErrorHandler(IgnoreErrors);
   int Stale = 0, Late = 0, Lost = 0;
   for (int Start = 1; Start <= O.Starts; ++Start) {
-    auto Program = Session.Start({O.Program});
+    auto Program = Session.Start({O.Program}, Env);
     const Window Client = xtest::WaitForWindow(Dpy, O.Caption, kHangGuard);
-    int Width = 0, Height = 0;
-    std::vector<std::uint32_t> Own;
-    const bool Drawn = Client != 0 && xtest::WaitUntil([&] {
-      Own = OwnPixels(Dpy, Client, Width, Height);
-      return Finished(Own);
-    }, kHangGuard);
-    if (!Drawn) {
-      ++Lost;
-      std::printf("start %d: the window's own picture never finished\n", Start);
-    } else {
-      // What the screen shows must become the window's own picture.
-      const bool Shown = xtest::WaitUntil([&] {
-        // The window's own picture again: a correction after mapping may
-        // have resized and repainted it since.
-        Own = OwnPixels(Dpy, Client, Width, Height);
-        const xtest::Image Screen = xtest::Capture(Dpy, Client);
-        return Screen.Width == Width && Screen.Height == Height && Screen.Pixels == Own;
-      }, milliseconds(O.SettleMs));
-      if (!Shown) {
+    const xtest::ShownPicture Seen =
+        Client != 0 ? xtest::WaitUntilShown(Dpy, Client, kBackground, kHangGuard, milliseconds(O.SettleMs))
+                    : xtest::ShownPicture{};
+    switch (Seen.Verdict) {
+      case xtest::Shown::NeverFinished:
+        ++Lost;
+        std::printf("start %d: the window's own picture never finished\n", Start);
+        break;
+      case xtest::Shown::StaleBackground:
+      case xtest::Shown::Late: {
         // Grey: the compositor shows the window's erase and never its
         // picture. Anything else (a map animation still running on a
         // loaded machine) is only late.
-        const xtest::Image Screen = xtest::Capture(Dpy, Client);
-        const bool Grey = Screen.Count(kBackground) == Screen.Width * Screen.Height;
+        const bool Grey = Seen.Verdict == xtest::Shown::StaleBackground;
         (Grey ? Stale : Late) += 1;
+        const xtest::Image& Screen = Seen.Screen;
         std::printf("start %d: %s, the screen shows %d of %d pixels in the background colour\n", Start,
                     Grey ? "stale grey" : "late", Screen.Count(kBackground), Screen.Width * Screen.Height);
         xtest::SavePng(Screen, (Grey ? "stale-" : "late-") + std::to_string(Start) + ".png");
+        break;
       }
+      case xtest::Shown::Same:
+        break;
     }
     std::fflush(stdout);
     if (Client != 0) xtest::CloseViaWindowManager(Session, Client);

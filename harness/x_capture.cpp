@@ -18,33 +18,13 @@ int Image::Count(std::uint32_t Colour, Rect Area) const {
   return N;
 }
 
-Image Capture(Display* Dpy, Window W) {
-  // Read from the root: what the screen shows there, frames and all, in the
-  // root's own visual whatever the window's visual is.
-  const Rect Area = RootGeometry(Dpy, W);
-  const Window Root = DefaultRootWindow(Dpy);
-  const int ScreenWidth = DisplayWidth(Dpy, DefaultScreen(Dpy));
-  const int ScreenHeight = DisplayHeight(Dpy, DefaultScreen(Dpy));
-  const int X0 = std::max(0, Area.X), Y0 = std::max(0, Area.Y);
-  const int X1 = std::min(ScreenWidth, Area.X + Area.Width);
-  const int Y1 = std::min(ScreenHeight, Area.Y + Area.Height);
+namespace {
+
+// Raw's pixels as 0xRRGGBB; the image is destroyed.
+Image Converted(Display* Dpy, XImage* Raw) {
   Image Picture;
-  if (X1 <= X0 || Y1 <= Y0) return Picture;
-  XImage* Raw = nullptr;
-  {
-    IgnoreXErrors Guard(Dpy);
-    Raw = XGetImage(Dpy, Root, X0, Y0, static_cast<unsigned>(X1 - X0), static_cast<unsigned>(Y1 - Y0),
-                    AllPlanes, ZPixmap);
-    // A rootless Xwayland keeps no root picture: what the window itself
-    // holds is what the compositor shows of it.
-    if (!Raw && (X1 - X0 != Area.Width || Y1 - Y0 != Area.Height)) return Picture;
-    if (!Raw)
-      Raw = XGetImage(Dpy, W, 0, 0, static_cast<unsigned>(Area.Width), static_cast<unsigned>(Area.Height),
-                      AllPlanes, ZPixmap);
-  }
-  if (!Raw) return Picture;
-  Picture.Width = X1 - X0;
-  Picture.Height = Y1 - Y0;
+  Picture.Width = Raw->width;
+  Picture.Height = Raw->height;
   Picture.Pixels.resize(static_cast<size_t>(Picture.Width) * Picture.Height);
   auto Channel = [](unsigned long Pixel, unsigned long Mask) -> std::uint32_t {
     if (!Mask) return 0;
@@ -91,6 +71,48 @@ Image Capture(Display* Dpy, Window W) {
     }
   XDestroyImage(Raw);
   return Picture;
+}
+
+}  // namespace
+
+Image Capture(Display* Dpy, Window W) {
+  // Read from the root: what the screen shows there, frames and all, in the
+  // root's own visual whatever the window's visual is.
+  const Rect Area = RootGeometry(Dpy, W);
+  const Window Root = DefaultRootWindow(Dpy);
+  const int ScreenWidth = DisplayWidth(Dpy, DefaultScreen(Dpy));
+  const int ScreenHeight = DisplayHeight(Dpy, DefaultScreen(Dpy));
+  const int X0 = std::max(0, Area.X), Y0 = std::max(0, Area.Y);
+  const int X1 = std::min(ScreenWidth, Area.X + Area.Width);
+  const int Y1 = std::min(ScreenHeight, Area.Y + Area.Height);
+  if (X1 <= X0 || Y1 <= Y0) return {};
+  XImage* Raw = nullptr;
+  {
+    IgnoreXErrors Guard(Dpy);
+    Raw = XGetImage(Dpy, Root, X0, Y0, static_cast<unsigned>(X1 - X0), static_cast<unsigned>(Y1 - Y0),
+                    AllPlanes, ZPixmap);
+    // A rootless Xwayland keeps no root picture: what the window itself
+    // holds is what the compositor shows of it.
+    if (!Raw && (X1 - X0 != Area.Width || Y1 - Y0 != Area.Height)) return {};
+    if (!Raw)
+      Raw = XGetImage(Dpy, W, 0, 0, static_cast<unsigned>(Area.Width), static_cast<unsigned>(Area.Height),
+                      AllPlanes, ZPixmap);
+  }
+  if (!Raw) return {};
+  return Converted(Dpy, Raw);
+}
+
+Image CaptureOwn(Display* Dpy, Window W) {
+  XWindowAttributes A{};
+  XImage* Raw = nullptr;
+  {
+    IgnoreXErrors Guard(Dpy);
+    if (XGetWindowAttributes(Dpy, W, &A) == 0 || A.map_state != IsViewable) return {};
+    Raw = XGetImage(Dpy, W, 0, 0, static_cast<unsigned>(A.width), static_cast<unsigned>(A.height), AllPlanes,
+                    ZPixmap);
+  }
+  if (!Raw) return {};
+  return Converted(Dpy, Raw);
 }
 
 bool SavePng(const Image& Picture, const std::string& Path) {

@@ -29,6 +29,10 @@ struct Image {
 // Read from the root (frames, compositing and all); under a rootless
 // Xwayland, which keeps no root picture, from the window itself.
 Image Capture(Display* Dpy, Window W);
+// The window's own pixels, whatever the screen shows: under a compositing
+// manager its backing pixmap, which the manager copies to the screen.
+// Empty when the window is not viewable.
+Image CaptureOwn(Display* Dpy, Window W);
 // Writes Picture as an 8-bit RGB PNG (the offscreen PNG writer); false when
 // the file cannot be written.
 bool SavePng(const Image& Picture, const std::string& Path);
