@@ -271,11 +271,6 @@ struct DesktopCase {
   // marco one pixel on an edge of the emblem differs (not understood: the
   // same picture at 400x350, and after the restore, is exact).
   bool MaximisedExact = true;
-  // The manager may go on showing the background over a window whose own
-  // pixels hold the painted picture (GNOME's mutter on X11, about 1 start
-  // in 100 here): its picture of the window is stale, not ours. Such a run
-  // is skipped, said as such, rather than passed or failed.
-  bool ShowsStalePictures = false;
 };
 
 std::string DesktopName(const testing::TestParamInfo<DesktopCase>& Info) { return Info.param.Name; }
@@ -290,23 +285,6 @@ std::string Hex(Window W) {
 bool RunTool(const xtest::XSession& Session, const std::vector<std::string>& Argv) {
   auto Tool = Session.Start(Argv);
   return Tool->WaitForExit(10s) == 0;
-}
-
-// Black pixels in the window's own contents (under a compositing manager
-// its offscreen picture, which the screen may show late): tells a paint
-// that never came from one the screen does not show.
-int OwnBlackPixels(Display* Dpy, Window W) {
-  xtest::IgnoreXErrors Guard(Dpy);
-  XWindowAttributes A{};
-  if (!XGetWindowAttributes(Dpy, W, &A)) return -1;
-  XImage* Raw = XGetImage(Dpy, W, 0, 0, static_cast<unsigned>(A.width), static_cast<unsigned>(A.height),
-                          AllPlanes, ZPixmap);
-  if (Raw == nullptr) return -1;
-  int Black = 0;
-  for (int Y = 0; Y < A.height; ++Y)
-    for (int X = 0; X < A.width; ++X) Black += (XGetPixel(Raw, X, Y) & 0xFFFFFF) == 0;
-  XDestroyImage(Raw);
-  return Black;
 }
 
 class ThroughASession : public testing::TestWithParam<DesktopCase> {};
@@ -332,14 +310,10 @@ TEST_P(ThroughASession, TheWindowKeepsItsPlaceAndPictureFromFirstFrameToClose) {
   }
   const xtest::Image First = WaitForPicture(Dpy, Client, clBtnFace);
   ASSERT_GT(First.Width, 0);
-  const int OwnBlack = OwnBlackPixels(Dpy, Client);
-  if (Case.ShowsStalePictures && First.Count(clBtnFace) == First.Width * First.Height && OwnBlack > 0) {
-    xtest::SavePng(First, Shot + "-stale.png");
-    GTEST_SKIP() << Case.Name << " shows only the background while the window's own pixels hold the painted "
-                 << "picture (" << OwnBlack << " black pixels): the manager's picture is stale";
-  }
-  EXPECT_EQ(First.Count(clBtnFace), 0) << "background left unpainted; the window's own pixels hold " << OwnBlack
-                                       << " black pixels";
+  // The window's own pixels (under a compositing manager its offscreen
+  // picture) tell a paint that never came from one the screen does not show.
+  EXPECT_EQ(First.Count(clBtnFace), 0) << "background left unpainted; the window's own pixels hold "
+                                       << xtest::CaptureOwn(Dpy, Client).Count(0x000000) << " black pixels";
 
   // 2. The first picture is the offscreen picture at the client's size; in
   // a tile, at the size the window was made for (the tile came before the
@@ -493,7 +467,7 @@ INSTANTIATE_TEST_SUITE_P(
         DesktopCase{"xfwm4_compositor", "xfwm4-compositor", false, true, true, true, true},
         DesktopCase{"marco", "marco", false, true, true, true, true, false, 0, false},
         DesktopCase{"kwin_x11", "kwin_x11", false, true, true, true, true},
-        DesktopCase{"mutter", "mutter", false, true, true, true, true, false, 0, true, true},
+        DesktopCase{"mutter", "mutter", false, true, true, true, true, false, 0, true},
         DesktopCase{"openbox_picom", "openbox-picom", false, true, true, true, true},
         DesktopCase{"mutter_wayland", "mutter-wayland", false, true, true, true, true, true},
         DesktopCase{"kwin_wayland", "kwin_wayland", false, true, true, true, true, true},
