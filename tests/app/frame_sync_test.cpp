@@ -125,6 +125,67 @@ class TRedirectingManager {
   Window Client_ = 0;
 };
 
+// Hears, in the server's order, the window's damage (d) and each new value
+// of one of its counters (O odd, E even), as a compositing manager hears
+// them: both on one connection of the watcher's.
+class TWatcher {
+ public:
+  TWatcher(Display* Dpy, Window W, XSyncCounter Counter) : Dpy_(Dpy) {
+    int Major = 0, Minor = 0;
+    if (!XDamageQueryExtension(Dpy, &DamageEvent_, &DamageError_) ||
+        !XSyncQueryExtension(Dpy, &SyncEvent_, &SyncError_) || !XSyncInitialize(Dpy, &Major, &Minor))
+      return;
+    Damage_ = XDamageCreate(Dpy, W, XDamageReportRawRectangles);
+    XSyncAlarmAttributes Alarm{};
+    Alarm.trigger.counter = Counter;
+    Alarm.trigger.value_type = XSyncRelative;
+    XSyncIntToValue(&Alarm.trigger.wait_value, 1);
+    Alarm.trigger.test_type = XSyncPositiveComparison;
+    XSyncIntToValue(&Alarm.delta, 1);
+    Alarm.events = True;
+    Alarm_ = XSyncCreateAlarm(
+        Dpy, XSyncCACounter | XSyncCAValueType | XSyncCAValue | XSyncCATestType | XSyncCADelta | XSyncCAEvents,
+        &Alarm);
+    Forget();
+  }
+  ~TWatcher() {
+    // The window, and with it the damage, may be gone by now.
+    xtest::IgnoreXErrors Guard(Dpy_);
+    if (Alarm_ != None) XSyncDestroyAlarm(Dpy_, Alarm_);
+    if (Damage_ != None) XDamageDestroy(Dpy_, Damage_);
+    XSync(Dpy_, False);
+  }
+  bool Ready() const { return Damage_ != None && Alarm_ != None; }
+
+  // Drops what has been heard so far, up to a round trip from now.
+  void Forget() {
+    XSync(Dpy_, False);
+    Take();
+    Heard_.clear();
+  }
+  // What has been heard since Forget, with what has come in now.
+  const std::string& Take() {
+    while (XPending(Dpy_) > 0) {
+      XEvent Event;
+      XNextEvent(Dpy_, &Event);
+      if (Event.type == DamageEvent_ + XDamageNotify) {
+        Heard_ += 'd';
+      } else if (Event.type == SyncEvent_ + XSyncAlarmNotify) {
+        const auto& Notify = reinterpret_cast<const XSyncAlarmNotifyEvent&>(Event);
+        Heard_ += XSyncValueLow32(Notify.counter_value) % 2 ? 'O' : 'E';
+      }
+    }
+    return Heard_;
+  }
+
+ private:
+  Display* Dpy_;
+  int DamageEvent_ = 0, DamageError_ = 0, SyncEvent_ = 0, SyncError_ = 0;
+  Damage Damage_ = None;
+  XSyncAlarm Alarm_ = None;
+  std::string Heard_;
+};
+
 struct TConfigureCase {
   const char* Name;
   int Dx, Dy, Dw, Dh;  // from where the window is
@@ -201,6 +262,9 @@ TEST(FrameSync, TheCountersSayWhenThePictureIsOnTheWindow) {
   const Window Client = Painted.Client;
   const XSyncCounter Basic = Painted.Basic, Extended = Painted.Extended;
   std::int64_t Now = Painted.Value;
+  // Hears the answer on the basic counter, the one most managers read.
+  TWatcher Watcher(Session.Connection(), Client, Basic);
+  ASSERT_TRUE(Watcher.Ready());
 
   // Each request is answered, with the value asked on the basic counter and
   // at least that on the extended one, even; by then the window shows what
@@ -215,6 +279,7 @@ TEST(FrameSync, TheCountersSayWhenThePictureIsOnTheWindow) {
     SCOPED_TRACE(Case.Name);
     const xtest::Rect From = xtest::RootGeometry(Dpy, Client);
     const std::int64_t Asked = Now + 240;
+    Watcher.Forget();
     Manager.RequestSync(Client, Asked);
     if (Case.Dx == 0 && Case.Dy == 0 && Case.Dw == 0 && Case.Dh == 0)
       Manager.TellUnchanged(Client, From);
@@ -246,6 +311,13 @@ TEST(FrameSync, TheCountersSayWhenThePictureIsOnTheWindow) {
     EXPECT_TRUE(AtAnswer.Width == Settled.Width && AtAnswer.Pixels == Settled.Pixels)
         << "answered before the window showed its picture: " << AtAnswer.Count(kErase)
         << " pixels still erased then, " << Settled.Count(kErase) << " once settled";
+    // In the server's order: the answer, then no drawing of the window.
+    const std::string Heard = Watcher.Take();
+    EXPECT_EQ(std::count(Heard.begin(), Heard.end(), 'E'), 1) << Heard;
+    EXPECT_EQ(Heard.find('d', Heard.find('E')), std::string::npos) << "drawn after the answer: " << Heard;
+    if (Case.Dw != 0) {
+      EXPECT_NE(Heard.find('d'), std::string::npos) << "no paint at the new size: " << Heard;
+    }
   }
 
   xtest::SendDeleteWindow(Dpy, Client);
@@ -268,48 +340,19 @@ TEST(FrameSync, ARepaintDrawsOnlyInsideAnOddValue) {
   ASSERT_NE(Painted.Client, 0u) << Program->Stderr();
 
   Display* Watch = Session.Connection();
-  int DamageEvent = 0, DamageError = 0, SyncEvent = 0, SyncError = 0;
-  ASSERT_TRUE(XDamageQueryExtension(Watch, &DamageEvent, &DamageError));
-  ASSERT_TRUE(XSyncQueryExtension(Watch, &SyncEvent, &SyncError));
-  int Major = 0, Minor = 0;
-  ASSERT_TRUE(XSyncInitialize(Watch, &Major, &Minor));
-  const Damage Watched = XDamageCreate(Watch, Painted.Client, XDamageReportRawRectangles);
-  XSyncAlarmAttributes Alarm{};
-  Alarm.trigger.counter = Painted.Extended;
-  Alarm.trigger.value_type = XSyncRelative;
-  XSyncIntToValue(&Alarm.trigger.wait_value, 1);
-  Alarm.trigger.test_type = XSyncPositiveComparison;
-  XSyncIntToValue(&Alarm.delta, 1);
-  Alarm.events = True;
-  const XSyncAlarm Counted = XSyncCreateAlarm(
-      Watch, XSyncCACounter | XSyncCAValueType | XSyncCAValue | XSyncCATestType | XSyncCADelta | XSyncCAEvents,
-      &Alarm);
-  XSync(Watch, False);
-  while (XPending(Watch) > 0) {  // what came before the repaint
-    XEvent Old;
-    XNextEvent(Watch, &Old);
-  }
+  TWatcher Watcher(Watch, Painted.Client, Painted.Extended);
+  ASSERT_TRUE(Watcher.Ready());
 
-  // What the watcher hears until the counter is even again, as a string:
-  // O and E for odd and even values, d for damage.
+  // What the watcher hears until the counter is even again.
   const auto HearUntilEven = [&]() -> std::optional<std::string> {
-    std::string Order;
     const bool Ended = xtest::WaitUntil(
         [&] {
           Manager.Pump();
-          while (XPending(Watch) > 0) {
-            XEvent Event;
-            XNextEvent(Watch, &Event);
-            if (Event.type == DamageEvent + XDamageNotify) {
-              Order += 'd';
-            } else if (Event.type == SyncEvent + XSyncAlarmNotify) {
-              const auto& Notify = reinterpret_cast<const XSyncAlarmNotifyEvent&>(Event);
-              Order += XSyncValueLow32(Notify.counter_value) % 2 ? 'O' : 'E';
-            }
-          }
-          return !Order.empty() && Order.back() == 'E';
+          const std::string& Heard = Watcher.Take();
+          return !Heard.empty() && Heard.back() == 'E';
         },
         kAppearTimeout);
+    const std::string Order = Watcher.Take();
     if (!Ended) ADD_FAILURE() << "no even value after the repaint; heard " << Order << "\n" << Program->Stderr();
     return Ended ? std::optional(Order) : std::nullopt;
   };
@@ -322,6 +365,7 @@ TEST(FrameSync, ARepaintDrawsOnlyInsideAnOddValue) {
     const xtest::Rect Place = xtest::RootGeometry(Watch, Painted.Client);
     Exposure.xexpose.width = Place.Width;
     Exposure.xexpose.height = Place.Height;
+    Watcher.Forget();
     XSendEvent(Manager.Dpy(), Painted.Client, False, ExposureMask, &Exposure);
     XSync(Manager.Dpy(), False);
     const std::optional<std::string> Order = HearUntilEven();
@@ -335,6 +379,7 @@ TEST(FrameSync, ARepaintDrawsOnlyInsideAnOddValue) {
     // Unmapped, the window shows nothing worth keeping until it has been
     // mapped (the server erases it then) and painted again.
     SCOPED_TRACE("unmapped and mapped again");
+    Watcher.Forget();
     XUnmapWindow(Manager.Dpy(), Painted.Client);
     XSync(Manager.Dpy(), False);
     std::int64_t Now = Painted.Value;
@@ -354,8 +399,6 @@ TEST(FrameSync, ARepaintDrawsOnlyInsideAnOddValue) {
     EXPECT_GE(std::count(Order->begin(), Order->end(), 'd'), 2) << "the erase and the paint: " << *Order;
   }
 
-  XSyncDestroyAlarm(Watch, Counted);
-  XDamageDestroy(Watch, Watched);
   xtest::SendDeleteWindow(Watch, Painted.Client);
   XSync(Watch, False);
   EXPECT_EQ(Program->WaitForExit(kExitTimeout), 0) << Program->Stderr();
