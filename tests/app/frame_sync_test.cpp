@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -318,6 +319,83 @@ TEST(FrameSync, TheCountersSayWhenThePictureIsOnTheWindow) {
     if (Case.Dw != 0) {
       EXPECT_NE(Heard.find('d'), std::string::npos) << "no paint at the new size: " << Heard;
     }
+  }
+
+  xtest::SendDeleteWindow(Dpy, Client);
+  XSync(Dpy, False);
+  EXPECT_EQ(Program->WaitForExit(kExitTimeout), 0) << Program->Stderr();
+}
+
+// A manager may ask for any 64-bit value. The counters saturate at the
+// largest even value: a request beyond it is answered with that value, and
+// the extended counter never wraps round to a negative one, through later
+// repaints and requests.
+TEST(FrameSync, ARequestBeyondTheLargestEvenValueIsAnsweredWithIt) {
+  xtest::XSession Session({.WindowManager = "", .ServerArgs = {}});
+  TRedirectingManager Manager(Session.DisplayName());
+  ASSERT_TRUE(Manager.Ready()) << "no SYNC extension on the test's server";
+  auto Program = Session.Start({QUARVEL_EXE});
+  Display* Dpy = Manager.Dpy();
+  const TPaintedWindow Painted = StartAndPaint(Manager, *Program);
+  ASSERT_NE(Painted.Client, 0u) << Program->Stderr();
+  const Window Client = Painted.Client;
+  constexpr std::int64_t kLargest = std::numeric_limits<std::int64_t>::max();
+  constexpr std::int64_t kLargestEven = kLargest - 1;
+
+  // Each step: the request asked, then what makes the window answer it.
+  struct TStep {
+    const char* Name;
+    std::int64_t Asked;
+    bool Repaint;  // a synthetic Expose first
+    int Dw;        // a resize by this much; 0: a move
+  };
+  const TStep Steps[] = {
+      {"the largest value, then a growth", kLargest, false, 40},
+      {"a repaint and the largest value again, then a shrink", kLargest, true, -40},
+      {"the largest even value itself, then a growth", kLargestEven, false, 30},
+      {"a repaint and a smaller value once saturated, then a move", 1000, true, 0},
+  };
+  std::int64_t Before = Painted.Value;
+  for (const TStep& Step : Steps) {
+    SCOPED_TRACE(Step.Name);
+    const xtest::Rect From = xtest::RootGeometry(Dpy, Client);
+    if (Step.Repaint) {
+      XEvent Exposure{};
+      Exposure.xexpose.type = Expose;
+      Exposure.xexpose.window = Client;
+      Exposure.xexpose.width = From.Width;
+      Exposure.xexpose.height = From.Height;
+      XSendEvent(Dpy, Client, False, ExposureMask, &Exposure);
+      XSync(Dpy, False);
+      ASSERT_TRUE(CaughtUp(Session, Client));
+      const std::optional<std::int64_t> Repainted = Manager.Value(Painted.Extended);
+      ASSERT_TRUE(Repainted.has_value());
+      EXPECT_GE(*Repainted, Before) << "the extended counter went back on a repaint";
+      EXPECT_EQ(*Repainted % 2, 0);
+    }
+    // The basic counter is set to a value no step before has left on it.
+    XSyncValue Zero;
+    XSyncIntToValue(&Zero, 0);
+    XSyncSetCounter(Dpy, Painted.Basic, Zero);
+    XSync(Dpy, False);
+    Manager.RequestSync(Client, Step.Asked);
+    XMoveResizeWindow(Dpy, Client, From.X + (Step.Dw == 0 ? 25 : 0), From.Y,
+                      static_cast<unsigned>(From.Width + Step.Dw), static_cast<unsigned>(From.Height + Step.Dw));
+    std::optional<std::int64_t> BasicNow, ExtendedNow;
+    const bool Answered = xtest::WaitUntil(
+        [&] {
+          Manager.Pump();
+          BasicNow = Manager.Value(Painted.Basic);
+          ExtendedNow = Manager.Value(Painted.Extended);
+          return BasicNow.value_or(0) != 0;
+        },
+        kAppearTimeout);
+    ASSERT_TRUE(Answered) << "no answer\n" << Program->Stderr();
+    const std::int64_t Wanted = std::min(Step.Asked, kLargestEven);
+    EXPECT_EQ(*BasicNow, Wanted);
+    ASSERT_TRUE(ExtendedNow.has_value());
+    EXPECT_EQ(*ExtendedNow, std::max(Wanted, Before)) << "asked " << Step.Asked << ", before " << Before;
+    Before = ExtendedNow.value_or(Before);
   }
 
   xtest::SendDeleteWindow(Dpy, Client);
