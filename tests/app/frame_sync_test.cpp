@@ -403,6 +403,73 @@ TEST(FrameSync, ARequestBeyondTheLargestEvenValueIsAnsweredWithIt) {
   EXPECT_EQ(Program->WaitForExit(kExitTimeout), 0) << Program->Stderr();
 }
 
+// The number of paints is read from the extended counter: each paint
+// turns it odd and then even again, one step of 2. Any client may send a
+// window Exposes: a flood of them, already queued together when the program
+// reads them, is painted a few times, not once per Expose (a GTK program
+// answers a ping at once after 30,000 of them); an Expose that comes alone
+// is still painted alone, every time.
+TEST(FrameSync, ExposesQueuedTogetherArePaintedOnce) {
+  xtest::XSession Session({.WindowManager = "", .ServerArgs = {}});
+  TRedirectingManager Manager(Session.DisplayName());
+  ASSERT_TRUE(Manager.Ready()) << "no SYNC extension on the test's server";
+  auto Program = Session.Start({QUARVEL_EXE});
+  Display* Dpy = Manager.Dpy();
+  const TPaintedWindow Painted = StartAndPaint(Manager, *Program);
+  ASSERT_NE(Painted.Client, 0u) << Program->Stderr();
+  const Window Client = Painted.Client;
+  const xtest::Image Picture = xtest::Capture(Dpy, Client);
+  const xtest::Rect Place = xtest::RootGeometry(Dpy, Client);
+  const auto SendExpose = [&](int Count) {
+    XEvent Exposure{};
+    Exposure.xexpose.type = Expose;
+    Exposure.xexpose.window = Client;
+    Exposure.xexpose.width = Place.Width;
+    Exposure.xexpose.height = Place.Height;
+    Exposure.xexpose.count = Count;
+    XSendEvent(Dpy, Client, False, ExposureMask, &Exposure);
+  };
+  std::int64_t Before = Painted.Value;
+  // The paints since Before, once the program has handled what was sent.
+  const auto PaintsSince = [&]() -> std::int64_t {
+    XSync(Dpy, False);
+    EXPECT_TRUE(CaughtUp(Session, Client));
+    const std::int64_t Now = Manager.Value(Painted.Extended).value_or(Before);
+    EXPECT_EQ(Now % 2, 0) << "still painting once caught up";
+    const std::int64_t Paints = (Now - Before) / 2;
+    Before = Now;
+    return Paints;
+  };
+
+  {
+    SCOPED_TRACE("Exposes one at a time");
+    for (int I = 0; I < 3; ++I) {
+      SendExpose(0);
+      EXPECT_EQ(PaintsSince(), 1);
+    }
+    SCOPED_TRACE("a series of three");
+    for (int Count = 2; Count >= 0; --Count) SendExpose(Count);
+    EXPECT_EQ(PaintsSince(), 1);
+  }
+  {
+    // While the server is grabbed the program's requests wait, so whatever
+    // paint it began cannot end, and the flood reaches its connection whole.
+    SCOPED_TRACE("a flood of 2000 series of one");
+    constexpr int kFlood = 2000;
+    XGrabServer(Dpy);
+    for (int I = 0; I < kFlood; ++I) SendExpose(0);
+    XUngrabServer(Dpy);
+    const std::int64_t Paints = PaintsSince();
+    EXPECT_GE(Paints, 1);
+    EXPECT_LE(Paints, 10) << "of " << kFlood << " Exposes";
+  }
+  EXPECT_EQ(xtest::Capture(Dpy, Client).Pixels, Picture.Pixels) << "the picture is not whole after the flood";
+
+  xtest::SendDeleteWindow(Dpy, Client);
+  XSync(Dpy, False);
+  EXPECT_EQ(Program->WaitForExit(kExitTimeout), 0) << Program->Stderr();
+}
+
 // A compositing manager frozen by the odd value must see every drawing of
 // a repaint, the erase before it included, only once the value is odd: a
 // damage it hears before then may be all it hears of the repaint (mutter
