@@ -79,6 +79,10 @@ TLinkProxy::TLinkProxy(const std::string& ServerDisplay, TLinkOptions Options) :
   for (int Display = kFirstDisplay; Display <= kLastDisplay && Listener_ < 0; ++Display) {
     const int Fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (Fd < 0) break;
+    // A port whose last connections are still in TIME_WAIT (a test that
+    // makes a proxy per run) can be listened on again.
+    const int Reuse = 1;
+    setsockopt(Fd, SOL_SOCKET, SO_REUSEADDR, &Reuse, sizeof Reuse);
     sockaddr_in Address{};
     Address.sin_family = AF_INET;
     Address.sin_port = htons(static_cast<uint16_t>(6000 + Display));
