@@ -16,6 +16,7 @@
 
 #include "platform/wgl/wgl.h"
 #include "platform/wgl/pixel_format.h"
+#include "platform/x11/connection_fault_guard.h"
 #include "platform/x11/errors.h"
 #include "platform/x11/window.h"
 
@@ -295,6 +296,7 @@ int ChoosePixelFormat(HDC DC, const PIXELFORMATDESCRIPTOR* Descriptor) {
     return 0;
   }
   Display* Dpy = Window->Dpy;
+  const TConnectionFaultGuard Guard(Dpy);
   TXErrorScope Errors(Dpy);
   if (!glXQueryExtension(Dpy, nullptr, nullptr)) {
     Fail(ERROR_NOT_SUPPORTED, Errors.Take());
@@ -328,6 +330,7 @@ BOOL SetPixelFormat(HDC DC, int Format, const PIXELFORMATDESCRIPTOR*) {
     return FALSE;
   }
   Display* Dpy = Window->Dpy;
+  const TConnectionFaultGuard Guard(Dpy);
   TXErrorScope Errors(Dpy);
   const int Screen = Format > 0 ? ScreenOf(*Window) : -1;
   XVisualInfo Template{};
@@ -358,6 +361,7 @@ HGLRC wglCreateContext(HDC DC) {
     return nullptr;
   }
   Display* Dpy = Window->Dpy;
+  const TConnectionFaultGuard Guard(Dpy);
   TXErrorScope Errors(Dpy);
   XVisualInfo Template{};
   Template.visualid = static_cast<VisualID>(Format);
@@ -401,6 +405,7 @@ BOOL wglMakeCurrent(HDC DC, HGLRC Context) {
     Fail(ERROR_INVALID_PIXEL_FORMAT);
     return FALSE;
   }
+  const TConnectionFaultGuard Guard(Window->Dpy);
   TXErrorScope Errors(Window->Dpy);
   const GLXDrawable Drawable = DrawableOf(Window);
   const Bool Made = glXMakeContextCurrent(Window->Dpy, Drawable, Drawable, Context->Context);
