@@ -2,14 +2,18 @@
 // fail on demand: the connection lost, the connection xcb closed for lack
 // of memory, and an error the application reports with no display. Each
 // must still say its one line, allocating nothing; the real X server
-// (Xvfb) and real Xlib and xcb make the failures.
+// (Xvfb) and real Xlib and xcb make the failures. And the last resort of
+// all, a fault inside the GL set-up's guard: the lost connection's line
+// where the connection is closed, a crash where it is not.
 //
 // Needs: Xvfb. Does not: limit the whole process's memory (Mesa and the
 // loader would fail first, at random places).
 #include <gtest/gtest.h>
 
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <errno.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -21,6 +25,7 @@
 #include "harness/x_session.h"
 #include "platform/framework/application.h"
 #include "platform/framework/exception.h"
+#include "platform/x11/connection_fault_guard.h"
 #include "platform/x11/display.h"
 
 namespace {
@@ -97,6 +102,43 @@ TEST_F(LastResort, AConnectionClosedForLackOfMemorySaysOutOfMemory) {
         _exit(4);
       },
       testing::ExitedWithCode(1), "^last_resort_test: out of memory\n$");
+}
+#endif
+
+// A fault at a null pointer, as Mesa's on a reply that never came.
+[[gnu::noinline]] void Fault() {
+  volatile int* Nowhere = nullptr;
+  *Nowhere = 1;
+}
+
+#ifndef __SANITIZE_ADDRESS__
+// Inside the guard, a fault with the connection closed is the lost
+// connection's end (xcb alone finds it closed here, as Mesa's GLX calls do,
+// with Xlib none the wiser); with the connection healthy it is a crash, as
+// without the guard.
+TEST_F(LastResort, AFaultInsideTheGuardIsALostConnectionOnlyWhenItIsLost) {
+  EXPECT_EXIT(
+      {
+        Display* Dpy = OpenApplicationDisplay();
+        if (Dpy == nullptr) _exit(3);
+        xcb_connection_t* Connection = XGetXCBConnection(Dpy);
+        shutdown(ConnectionNumber(Dpy), SHUT_RDWR);
+        free(xcb_get_input_focus_reply(Connection, xcb_get_input_focus(Connection), nullptr));
+        if (xcb_connection_has_error(Connection) == 0) _exit(4);
+        const TConnectionFaultGuard Guard(Dpy);
+        Fault();
+        _exit(5);
+      },
+      testing::ExitedWithCode(1), "^last_resort_test: lost the connection to the X server \":[0-9]+\"\n$");
+  EXPECT_EXIT(
+      {
+        Display* Dpy = OpenApplicationDisplay();
+        if (Dpy == nullptr) _exit(3);
+        const TConnectionFaultGuard Guard(Dpy);
+        Fault();
+        _exit(5);
+      },
+      testing::KilledBySignal(SIGSEGV), "");
 }
 #endif
 
