@@ -2,11 +2,15 @@
 #include "platform/x11/properties.h"
 
 #include <X11/Xatom.h>
+#include <X11/Xlib-xcb.h>
 #include <X11/Xutil.h>
+#include <xcb/xcb.h>
 #include <poll.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -90,30 +94,59 @@ void ForgetManagerOf(Display* Dpy) {
   std::erase_if(ManagerInfos(), [Dpy](const auto& Entry) { return Entry.first == Dpy; });
 }
 
+// The root's two properties are asked together, and the check window's
+// after: two round trips.
+TManagerInfo ReadManager(Display* Dpy) {
+  xcb_connection_t* C = XGetXCBConnection(Dpy);
+  const TAtoms& Atoms = AtomsOf(Dpy);
+  const xcb_window_t Root = static_cast<xcb_window_t>(DefaultRootWindow(Dpy));
+  const auto Ask = [&](xcb_window_t W, Atom Property, xcb_atom_t Type) {
+    return xcb_get_property(C, 0, W, static_cast<xcb_atom_t>(Property), Type, 0, 4096);
+  };
+  const auto Items = [&](xcb_get_property_cookie_t Cookie, xcb_atom_t Type) {
+    std::vector<long> Result;
+    // A window gone is an answer, not a fault: its error is taken here.
+    xcb_generic_error_t* Error = nullptr;
+    xcb_get_property_reply_t* Reply = xcb_get_property_reply(C, Cookie, &Error);
+    std::free(Error);
+    if (Reply != nullptr && Reply->type == Type && Reply->format == 32) {
+      const auto* Values = static_cast<const std::uint32_t*>(xcb_get_property_value(Reply));
+      Result.assign(Values, Values + xcb_get_property_value_length(Reply) / 4);
+    }
+    std::free(Reply);
+    return Result;
+  };
+  const auto Start = std::chrono::steady_clock::now();
+  const auto CheckCookie = Ask(Root, Atoms.NetSupportingWmCheck, XCB_ATOM_WINDOW);
+  const auto SupportedCookie = Ask(Root, Atoms.NetSupported, XCB_ATOM_ATOM);
+  const auto Announced = Items(CheckCookie, XCB_ATOM_WINDOW);
+  TManagerInfo Info;
+  std::vector<long> Supported = Items(SupportedCookie, XCB_ATOM_ATOM);
+  Info.RoundTrip = std::chrono::steady_clock::now() - Start;
+  if (Announced.empty()) return Info;
+  // A stale id left by a manager that has gone does not name itself (and
+  // its window, gone, has no properties).
+  const auto Self = Items(Ask(static_cast<xcb_window_t>(Announced[0]), Atoms.NetSupportingWmCheck, XCB_ATOM_WINDOW),
+                          XCB_ATOM_WINDOW);
+  Info.Runs = !Self.empty() && Self[0] == Announced[0];
+  // _NET_SUPPORTED is a dead manager's unless one runs.
+  if (Info.Runs) Info.Supported = std::move(Supported);
+  return Info;
+}
+
 const TManagerInfo& ManagerOf(Display* Dpy) {
   auto& Known = ManagerInfos();
   for (const auto& [Of, Info] : Known)
     if (Of == Dpy) return Info;
-  const auto Start = std::chrono::steady_clock::now();
-  TManagerInfo Info;
-  const Atom Check = AtomsOf(Dpy).NetSupportingWmCheck;
-  const auto Announced = LongProperty(Dpy, DefaultRootWindow(Dpy), Check, XA_WINDOW);
-  int Trips = 1;
-  if (!Announced.empty()) {
-    // A stale id left by a manager that has gone does not name itself.
-    const auto Self = LongProperty(Dpy, static_cast<Window>(Announced[0]), Check, XA_WINDOW);
-    Info.Runs = !Self.empty() && Self[0] == Announced[0];
-    ++Trips;
+  static std::vector<Display*> Hooked;
+  if (std::find(Hooked.begin(), Hooked.end(), Dpy) == Hooked.end()) {
+    Hooked.push_back(Dpy);
+    WhenDisplayCloses(Dpy, [](Display* Closing) {
+      ForgetManagerOf(Closing);
+      std::erase(Hooked, Closing);
+    });
   }
-  // _NET_SUPPORTED is a dead manager's unless one runs.
-  if (Info.Runs) {
-    Info.Supported = LongProperty(Dpy, DefaultRootWindow(Dpy), AtomsOf(Dpy).NetSupported, XA_ATOM);
-    ++Trips;
-  }
-  Info.RoundTrip = (std::chrono::steady_clock::now() - Start) / Trips;
-  if (Known.empty() || std::none_of(Known.begin(), Known.end(), [Dpy](const auto& E) { return E.first == Dpy; }))
-    WhenDisplayCloses(Dpy, ForgetManagerOf);
-  Known.emplace_back(Dpy, std::move(Info));
+  Known.emplace_back(Dpy, ReadManager(Dpy));
   return Known.back().second;
 }
 
