@@ -90,44 +90,88 @@ std::vector<std::pair<Display*, TManagerInfo>>& ManagerInfos() {
   return Known;
 }
 
+void DropPendingManager(Display* Dpy);
+
 void ForgetManagerOf(Display* Dpy) {
   std::erase_if(ManagerInfos(), [Dpy](const auto& Entry) { return Entry.first == Dpy; });
+  DropPendingManager(Dpy);
 }
 
-// The root's two properties are asked together, and the check window's
-// after: two round trips.
-TManagerInfo ReadManager(Display* Dpy) {
-  xcb_connection_t* C = XGetXCBConnection(Dpy);
+// The root's two properties are asked as soon as the manager is first of
+// interest (AskManager) and read when it is needed, so their round trip
+// overlaps whatever the caller does meanwhile; the check window's follows.
+struct TPendingManager {
+  Display* Dpy;
+  xcb_get_property_cookie_t Check, Supported;
+  std::chrono::steady_clock::time_point Asked;
+};
+
+std::vector<TPendingManager>& PendingManagers() {
+  static std::vector<TPendingManager> Pending;
+  return Pending;
+}
+
+xcb_get_property_cookie_t AskProperty(Display* Dpy, xcb_window_t W, Atom Property, xcb_atom_t Type) {
+  return xcb_get_property(XGetXCBConnection(Dpy), 0, W, static_cast<xcb_atom_t>(Property), Type, 0, 4096);
+}
+
+std::vector<long> PropertyItems(Display* Dpy, xcb_get_property_cookie_t Cookie, xcb_atom_t Type) {
+  std::vector<long> Result;
+  // A window gone is an answer, not a fault: its error is taken here.
+  xcb_generic_error_t* Error = nullptr;
+  xcb_get_property_reply_t* Reply = xcb_get_property_reply(XGetXCBConnection(Dpy), Cookie, &Error);
+  std::free(Error);
+  if (Reply != nullptr && Reply->type == Type && Reply->format == 32) {
+    const auto* Values = static_cast<const std::uint32_t*>(xcb_get_property_value(Reply));
+    Result.assign(Values, Values + xcb_get_property_value_length(Reply) / 4);
+  }
+  std::free(Reply);
+  return Result;
+}
+
+void DropPendingManager(Display* Dpy) {
+  std::erase_if(PendingManagers(), [Dpy](const TPendingManager& P) {
+    if (P.Dpy != Dpy) return false;
+    xcb_discard_reply(XGetXCBConnection(Dpy), P.Check.sequence);
+    xcb_discard_reply(XGetXCBConnection(Dpy), P.Supported.sequence);
+    return true;
+  });
+}
+
+}  // namespace
+
+void AskWindowManager(Display* Dpy) {
+  for (const auto& [Of, Info] : ManagerInfos())
+    if (Of == Dpy) return;
+  for (const TPendingManager& P : PendingManagers())
+    if (P.Dpy == Dpy) return;
   const TAtoms& Atoms = AtomsOf(Dpy);
   const xcb_window_t Root = static_cast<xcb_window_t>(DefaultRootWindow(Dpy));
-  const auto Ask = [&](xcb_window_t W, Atom Property, xcb_atom_t Type) {
-    return xcb_get_property(C, 0, W, static_cast<xcb_atom_t>(Property), Type, 0, 4096);
-  };
-  const auto Items = [&](xcb_get_property_cookie_t Cookie, xcb_atom_t Type) {
-    std::vector<long> Result;
-    // A window gone is an answer, not a fault: its error is taken here.
-    xcb_generic_error_t* Error = nullptr;
-    xcb_get_property_reply_t* Reply = xcb_get_property_reply(C, Cookie, &Error);
-    std::free(Error);
-    if (Reply != nullptr && Reply->type == Type && Reply->format == 32) {
-      const auto* Values = static_cast<const std::uint32_t*>(xcb_get_property_value(Reply));
-      Result.assign(Values, Values + xcb_get_property_value_length(Reply) / 4);
-    }
-    std::free(Reply);
-    return Result;
-  };
-  const auto Start = std::chrono::steady_clock::now();
-  const auto CheckCookie = Ask(Root, Atoms.NetSupportingWmCheck, XCB_ATOM_WINDOW);
-  const auto SupportedCookie = Ask(Root, Atoms.NetSupported, XCB_ATOM_ATOM);
-  const auto Announced = Items(CheckCookie, XCB_ATOM_WINDOW);
+  PendingManagers().push_back({Dpy, AskProperty(Dpy, Root, Atoms.NetSupportingWmCheck, XCB_ATOM_WINDOW),
+                               AskProperty(Dpy, Root, Atoms.NetSupported, XCB_ATOM_ATOM),
+                               std::chrono::steady_clock::now()});
+}
+
+namespace {
+
+TManagerInfo ReadManager(Display* Dpy) {
+  AskWindowManager(Dpy);
+  auto Found = std::find_if(PendingManagers().begin(), PendingManagers().end(),
+                            [Dpy](const TPendingManager& P) { return P.Dpy == Dpy; });
+  const TPendingManager Pending = *Found;
+  PendingManagers().erase(Found);
+  const auto Announced = PropertyItems(Dpy, Pending.Check, XCB_ATOM_WINDOW);
+  std::vector<long> Supported = PropertyItems(Dpy, Pending.Supported, XCB_ATOM_ATOM);
   TManagerInfo Info;
-  std::vector<long> Supported = Items(SupportedCookie, XCB_ATOM_ATOM);
-  Info.RoundTrip = std::chrono::steady_clock::now() - Start;
+  // At most: the round trip may have overlapped other work.
+  Info.RoundTrip = std::chrono::steady_clock::now() - Pending.Asked;
   if (Announced.empty()) return Info;
   // A stale id left by a manager that has gone does not name itself (and
   // its window, gone, has no properties).
-  const auto Self = Items(Ask(static_cast<xcb_window_t>(Announced[0]), Atoms.NetSupportingWmCheck, XCB_ATOM_WINDOW),
-                          XCB_ATOM_WINDOW);
+  const Atom Check = AtomsOf(Dpy).NetSupportingWmCheck;
+  const auto Self =
+      PropertyItems(Dpy, AskProperty(Dpy, static_cast<xcb_window_t>(Announced[0]), Check, XCB_ATOM_WINDOW),
+                    XCB_ATOM_WINDOW);
   Info.Runs = !Self.empty() && Self[0] == Announced[0];
   // _NET_SUPPORTED is a dead manager's unless one runs.
   if (Info.Runs) Info.Supported = std::move(Supported);
@@ -146,7 +190,8 @@ const TManagerInfo& ManagerOf(Display* Dpy) {
       std::erase(Hooked, Closing);
     });
   }
-  Known.emplace_back(Dpy, ReadManager(Dpy));
+  TManagerInfo Info = ReadManager(Dpy);
+  Known.emplace_back(Dpy, std::move(Info));
   return Known.back().second;
 }
 
