@@ -151,6 +151,10 @@ void TPlacement::Settle() {
   Dirty_ = false;
   LookAgain_ = false;
   const TPlacementLook Look = LookAtWindow(Dpy_, W_, WindowManagerSupports(Dpy_, AtomsOf(Dpy_).NetFrameExtents));
+  // A manager that holds the screen but was not announced when it was last
+  // read may be one still starting (openbox --replace announces itself
+  // after it takes the screen): it is read again at the next look.
+  if (Look.ManagerHoldsScreen && !WindowManagerRuns(Dpy_)) WindowManagerChanged(Dpy_);
   const TPlacementDecision Decision = DecidePlacement(Goal_, State_, Look, Overdue);
   State_ = Decision.Next;
   switch (Decision.Action) {
