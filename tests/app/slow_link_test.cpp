@@ -6,18 +6,21 @@
 //
 // The frame is watched through the server's own reports on a direct
 // connection (every configure and map of the root's children), the
-// picture by reading the window's pixels as fast as the test can.
+// picture by reading the window's pixels as fast as the test can, and the
+// program's clears in the background colour by a preloaded call log.
 //
-// Needs: Xvfb, openbox, dbus-daemon; the quarvel executable (QUARVEL_EXE).
+// Needs: Xvfb, openbox, dbus-daemon; the quarvel executable (QUARVEL_EXE) and
+// the call log (CALL_LOG_SHIM).
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
 
 #include <chrono>
-#include <map>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "harness/frame_watch.h"
 #include "harness/link_proxy.h"
 #include "harness/window_test_support.h"
 #include "harness/x_capture.h"
@@ -36,68 +39,6 @@ constexpr int kStarts = 5;
 // wait of the program's own, at either delay.
 constexpr auto kWatch = 3s;
 
-// The root's children as the server reports them: where each is, and
-// whether it is shown.
-class TFrameWatch {
- public:
-  explicit TFrameWatch(Display* Dpy) : Dpy_(Dpy) {
-    XSelectInput(Dpy_, DefaultRootWindow(Dpy_), SubstructureNotifyMask);
-    XSync(Dpy_, False);
-  }
-  ~TFrameWatch() { XSelectInput(Dpy_, DefaultRootWindow(Dpy_), NoEventMask); }
-
-  // Reads every report that has come; each shown geometry other than
-  // Wanted is kept.
-  void Read(const xtest::Rect& Wanted) {
-    while (XPending(Dpy_) > 0) {
-      XEvent Event;
-      XNextEvent(Dpy_, &Event);
-      switch (Event.type) {
-        case CreateNotify: {
-          const XCreateWindowEvent& C = Event.xcreatewindow;
-          Windows_[C.window] = {false, {C.x, C.y, C.width + 2 * C.border_width, C.height + 2 * C.border_width}};
-          break;
-        }
-        case ConfigureNotify: {
-          const XConfigureEvent& C = Event.xconfigure;
-          if (C.event != DefaultRootWindow(Dpy_)) break;
-          TShown& W = Windows_[C.window];
-          W.Rect = {C.x, C.y, C.width + 2 * C.border_width, C.height + 2 * C.border_width};
-          if (W.Mapped) Check(W.Rect, Wanted);
-          break;
-        }
-        case MapNotify: {
-          if (Event.xmap.event != DefaultRootWindow(Dpy_)) break;
-          TShown& W = Windows_[Event.xmap.window];
-          W.Mapped = true;
-          Check(W.Rect, Wanted);
-          break;
-        }
-        case UnmapNotify:
-          if (Event.xunmap.event == DefaultRootWindow(Dpy_)) Windows_[Event.xunmap.window].Mapped = false;
-          break;
-        default:
-          break;
-      }
-    }
-  }
-
-  const std::vector<xtest::Rect>& Wrong() const { return Wrong_; }
-
- private:
-  struct TShown {
-    bool Mapped = false;
-    xtest::Rect Rect;
-  };
-  void Check(const xtest::Rect& Seen, const xtest::Rect& Wanted) {
-    if (!(Seen == Wanted)) Wrong_.push_back(Seen);
-  }
-
-  Display* Dpy_;
-  std::map<Window, TShown> Windows_;
-  std::vector<xtest::Rect> Wrong_;
-};
-
 struct TLinkCase {
   const char* Name;
   std::chrono::milliseconds Delay;
@@ -106,16 +47,20 @@ struct TLinkCase {
 class OverASlowLink : public testing::TestWithParam<TLinkCase> {};
 
 TEST_P(OverASlowLink, TheWindowIsRightFromItsFirstShowing) {
-  xtest::XSession Session({.WindowManager = "openbox"});
-  xtest::TLinkProxy Proxy(Session.DisplayName(), {.Delay = GetParam().Delay});
+  xtest::XSession Session({.WindowManager = "openbox", .ServerArgs = {}});
+  xtest::TLinkProxy Proxy(Session.DisplayName(), {.Delay = GetParam().Delay, .CutAfter = std::nullopt});
   Display* Dpy = Session.Connection();
   for (int Start = 0; Start < kStarts; ++Start) {
     SCOPED_TRACE("start " + std::to_string(Start + 1));
     Display* Watcher = Session.OpenConnection();
     ASSERT_NE(Watcher, nullptr);
     {
-      TFrameWatch Frames(Watcher);
-      auto Program = Session.Start({QUARVEL_EXE}, {{"DISPLAY", Proxy.Address()}});
+      xtest::FrameWatch Frames(Watcher);
+      const std::string Log = RunDirectory(std::string("slow-link-") + GetParam().Name + "-" +
+                                           std::to_string(Start + 1)) + "/calls.log";
+      auto Program = Session.Start({QUARVEL_EXE}, {{"DISPLAY", Proxy.Address()},
+                                                   {"LD_PRELOAD", CALL_LOG_SHIM},
+                                                   {"QUARVEL_CALL_LOG", Log}});
       const Window Client = xtest::WaitForWindow(Dpy, "Logo Quarvel", kAppearTimeout);
       ASSERT_NE(Client, 0u) << Program->Stderr();
       // The logo, then a close watch of the picture and the frame.
@@ -139,6 +84,11 @@ TEST_P(OverASlowLink, TheWindowIsRightFromItsFirstShowing) {
       EXPECT_TRUE(Right) << "the logo never came";
       EXPECT_EQ(FellBack, 0) << "looks at the window after the logo came that showed it no more";
       for (const xtest::Rect& Wrong : Frames.Wrong()) ADD_FAILURE() << "a frame was shown at " << testing::PrintToString(Wrong);
+      // The background is cleared once, as the context is first made
+      // current; a size the manager gave before that brings no second clear.
+      char Background[8];
+      std::snprintf(Background, sizeof Background, "%06x", clBtnFace);
+      EXPECT_EQ(CountLines(LinesOnceCaughtUp(Session, Client, Log), std::string("glClear ") + Background), 1);
       xtest::SendDeleteWindow(Dpy, Client);
       EXPECT_EQ(Program->WaitForExit(kExitTimeout), 0) << Program->Stderr();
     }
