@@ -11,7 +11,6 @@
 #include <memory>
 #include <vector>
 
-#include "platform/x11/atoms.h"
 #include "platform/x11/display.h"
 #include "platform/x11/errors.h"
 #include "platform/x11/properties.h"
