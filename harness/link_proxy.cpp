@@ -185,7 +185,8 @@ void TLinkProxy::Run() {
           }
           ssize_t Put = 0;
           if (Want > 0) {
-            Put = write(S->To, Chunk.Bytes.data() + Chunk.Sent, Want);
+            // A peer gone is a closed link, not a signal that ends the test.
+            Put = send(S->To, Chunk.Bytes.data() + Chunk.Sent, Want, MSG_NOSIGNAL);
             if (Put < 0) {
               if (errno == EAGAIN || errno == EINTR) break;
               C->Close();

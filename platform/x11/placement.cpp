@@ -70,6 +70,15 @@ void TPlacement::Prepare(Window W) {
   ReportedHeight_ = State_.Asked.Height;
   if (RequestMade_) return;
   RequestMade_ = true;
+  // Whether the manager takes the request is read while the caller
+  // finishes the window.
+  AskWindowManager(Dpy_);
+  Asking_ = true;
+}
+
+void TPlacement::AwaitFrame() {
+  if (!Asking_) return;
+  Asking_ = false;
   const auto Frame = RequestFrameExtents(Dpy_, W_);
   if (!Frame) return;
   // Still unmapped: a plain request, the window's corner is the frame's. The

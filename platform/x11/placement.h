@@ -55,11 +55,14 @@ class TPlacement {
   TRootRect CreateAt() const;
 
   // For the window just created at CreateAt(), with all its other hints
-  // set, before it is mapped: sets its size hints and, where the manager
-  // lists _NET_REQUEST_FRAME_EXTENTS, asks how large the frame will be,
-  // waits for the answer (properties.h says how long at most) and sizes
-  // the window for it. Asked once per placement.
+  // set, before it is mapped: sets its size hints, and starts reading what
+  // the manager offers.
   void Prepare(Window W);
+  // Then, once the caller has done what it can meanwhile: where the manager
+  // lists _NET_REQUEST_FRAME_EXTENTS, asks how large the frame will be,
+  // waits for the answer (properties.h says how long at most) and sizes the
+  // window for it. Asked once per placement.
+  void AwaitFrame();
 
   // Every event of the window (others are ignored): notes what may tell of
   // the frame. Looking is left to Settle.
@@ -88,6 +91,7 @@ class TPlacement {
   const TPlacementGoal Goal_;
   TPlacementState State_;
   bool RequestMade_ = false;  // the frame extents request has been made
+  bool Asking_ = false;       // and its answer not yet awaited
   bool Mapped_ = false;
   bool Dirty_ = false;        // an event that may tell of the frame is not yet looked at
   bool Exposed_ = false;      // an Expose has come since the window was mapped
