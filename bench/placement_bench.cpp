@@ -123,9 +123,10 @@ int main(int argc, char** argv) {
           Unsettled += !Here;
         }
         Frames.Read(kGoal);
-        // With a manager replaced the window is unframed for a while, its
-        // own frame at the goal: only a wrong geometry counts.
-        if (!Frames.Wrong().empty()) {
+        // A manager taking over maps windows of its own, and frames a
+        // client given back at whatever size it has then: replacements are
+        // judged by where the window settles.
+        if (O.Replace == 0 && !Frames.Wrong().empty()) {
           ++Off;
           std::printf("start %d:\n", Start + 1);
           PrintWrong(Frames.Wrong());

@@ -35,6 +35,7 @@
 #include "bench/probe.h"
 #include "bench/probed_process.h"
 #include "harness/statistics.h"
+#include "harness/wait.h"
 #include "harness/x_session.h"
 #include "harness/x_windows.h"
 
@@ -125,10 +126,10 @@ class Bench {
       *Keep = std::move(P);
     } else {
       P->End();
-      // Let the server and the window manager finish with the old window
-      // before the next start.
-      XSync(Session_.Connection(), False);
-      std::this_thread::sleep_for(milliseconds(50));
+      // The next start begins once the server has the old window no more
+      // (the manager's frame goes with it).
+      xtest::WaitUntil([&] { return xtest::FindWindows(Session_.Connection(), "Logo Quarvel").empty(); },
+                       kStartTimeout);
     }
     return Result;
   }

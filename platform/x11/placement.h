@@ -78,6 +78,13 @@ class TPlacement {
   TPlacementPhase Phase() const { return State_.Phase; }
 
  private:
+  // Whether the placement may still move or size the window without a new
+  // manager: mapped and not yet at a settled end, or with a deadline.
+  bool Pending() const;
+  // Says it on the window (_QUARVEL_PLACEMENT_PENDING, 1 or 0) when it
+  // changes, where a test or a tool can hear that the window has settled;
+  // a ping round trip cannot see the placement's deadlines.
+  void Publish();
   using Clock = std::chrono::steady_clock;
 
   void SetHints(const TRootRect& Client, const TFrameExtents& Frame);
@@ -100,6 +107,7 @@ class TPlacement {
   bool LookAgain_ = false;
   Clock::time_point LookAgainAt_;
   int ReportedWidth_ = 0, ReportedHeight_ = 0;  // the client size last reported (or created)
+  int Published_ = -1;  // what _QUARVEL_PLACEMENT_PENDING last said
 };
 
 // For the event loop's wait, with the queue dry: settles every placement on
