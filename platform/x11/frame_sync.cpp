@@ -5,11 +5,36 @@
 #include <X11/extensions/sync.h>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "platform/x11/atoms.h"
+#include "platform/x11/per_display.h"
 #include "platform/x11/properties.h"
 
 namespace {
+
+// Whether each connection's server counts, asked once per connection: the
+// version handshake is a round trip every window would otherwise pay.
+std::vector<std::pair<Display*, bool>>& Servers() {
+  static std::vector<std::pair<Display*, bool>> Known;
+  return Known;
+}
+
+void Forget(Display* Dpy) {
+  std::erase_if(Servers(), [Dpy](const auto& Entry) { return Entry.first == Dpy; });
+}
+
+bool ServerCounts(Display* Dpy) {
+  auto& Known = Servers();
+  const auto Found = std::find_if(Known.begin(), Known.end(), [Dpy](const auto& Entry) { return Entry.first == Dpy; });
+  if (Found != Known.end()) return Found->second;
+  int EventBase = 0, ErrorBase = 0, Major = 0, Minor = 0;
+  const bool Counts = XSyncQueryExtension(Dpy, &EventBase, &ErrorBase) && XSyncInitialize(Dpy, &Major, &Minor);
+  WhenDisplayCloses(Dpy, Forget);
+  Known.emplace_back(Dpy, Counts);
+  return Counts;
+}
 
 XSyncValue SyncValue(std::int64_t Value) {
   XSyncValue Result;
@@ -27,8 +52,7 @@ TFrameSync::~TFrameSync() {
 
 bool TFrameSync::Attach(Display* Dpy, Window W) {
   if (Attached()) return true;
-  int EventBase = 0, ErrorBase = 0, Major = 0, Minor = 0;
-  if (!XSyncQueryExtension(Dpy, &EventBase, &ErrorBase) || !XSyncInitialize(Dpy, &Major, &Minor)) return false;
+  if (!ServerCounts(Dpy)) return false;
   Dpy_ = Dpy;
   Value_ = 1;  // odd: nothing of the window is worth showing before its first paint
   Basic_ = XSyncCreateCounter(Dpy, SyncValue(0));
@@ -42,6 +66,9 @@ void TFrameSync::Requested(const XClientMessageEvent& Request) {
   if (!Attached()) return;
   Asked_ = static_cast<std::int64_t>(static_cast<std::uint32_t>(Request.data.l[2])) |
            static_cast<std::int64_t>(Request.data.l[3]) << 32;
+  // A manager that reads the extended counter says so; then only that one
+  // answers, and the basic counter keeps whatever it had.
+  AskedExtended_ = Request.data.l[4] != 0;
   Configured_ = false;
 }
 
@@ -63,8 +90,12 @@ void TFrameSync::Finish(bool Painted) {
   if (!Attached()) return;
   // A paint ends the frame it began: the counter is even again.
   std::int64_t Next = Painted ? Value_ + Value_ % 2 : Value_;
-  if (Asked_ && Configured_) {
+  if (Asked_ && Configured_ && !AskedExtended_) {
     XSyncSetCounter(Dpy_, Basic_, SyncValue(*Asked_));
+    Asked_.reset();
+    Configured_ = false;
+  }
+  if (Asked_ && Configured_) {
     // The extended counter only grows, and keeps its parity: even once
     // the window has been painted, odd before its first paint.
     std::int64_t Answer = std::max(Next, *Asked_);
