@@ -278,7 +278,7 @@ class TErrorBox {
     // program's identity: the box is one of its windows, not an application
     // of its own.
     Window_ = CreateTopLevel(Dpy_, {Vis_, Depth_, Cmap_, Colours_.Pixel(clBtnFace), Input},
-                             {TTopLevelLook::ModalDialog, Owner_, Caption, ProgramIdentity()}, Placement_, Sync_);
+                             {TTopLevelLook::ModalDialog, Owner_, Caption, ProgramIdentity()}, Placement_, Sync_, State_);
   }
 
   void CreatePicture() {
@@ -451,7 +451,7 @@ class TErrorBox {
   bool IsHeld(unsigned Keycode) const { return Keycode < 256 && (Held_[Keycode / 8] >> (Keycode % 8) & 1); }
 
   void HandleOwn(XEvent& Event) {
-    switch (HandleTopLevelEvent(Dpy_, Window_, Placement_, Sync_, Event)) {
+    switch (HandleTopLevelEvent(Dpy_, Window_, Placement_, Sync_, State_, Event)) {
       case TTopLevelEvent::Mapped:
         TakeFocus();
         return;
@@ -464,6 +464,7 @@ class TErrorBox {
         Dismissed_ = true;
         return;
       case TTopLevelEvent::Answered:
+      case TTopLevelEvent::Restored:  // the Expose that comes with it repaints
         return;
       case TTopLevelEvent::Other:
         break;
@@ -556,6 +557,7 @@ class TErrorBox {
   TErrorBoxLayout Layout_;
   TPlacement Placement_;
   TFrameSync Sync_;  // tells a compositing manager when the box's picture is whole
+  TTopLevelState State_;
 
   Window Window_ = None;
   Pixmap Picture_ = None;

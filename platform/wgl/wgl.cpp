@@ -127,7 +127,8 @@ class TWindowsWatch : public TFormWindowSubscriber {
 
   void Destroying(TXWindow& Window) override {
     const TBoundFormat* Bound = BoundFormatOf(&Window);
-    if (Bound != nullptr && Bound->Drawable != 0 && Window.Dpy != nullptr) {
+    // One destroyed from outside is left as it is (CurrentWindowGone).
+    if (Bound != nullptr && Bound->Drawable != 0 && Window.Dpy != nullptr && !Window.Gone) {
       // Before its X window; one destroyed from outside took the GLX window
       // with it, and the server's refusal is no one's concern.
       TXErrorScope Errors(Window.Dpy);
@@ -169,6 +170,18 @@ void BindPixelFormat(HWND Window, int Format, GLXWindow Drawable) {
   // context to follow its size.
   static TWindowsWatch Watch;
   PixelFormats().push_back({Window, Format, Drawable});
+}
+
+// Whether the thread's current context draws on a window destroyed from
+// outside. Unbinding or deleting it then makes Mesa copy its front buffer
+// out once more, onto a window that is no more (softpipe crashed reading
+// it back): the context is left as it is, and goes with the process.
+bool CurrentWindowGone() {
+  const GLXDrawable Current = glXGetCurrentDrawable();
+  if (Current == None) return false;
+  return std::any_of(PixelFormats().begin(), PixelFormats().end(), [&](const TBoundFormat& Bound) {
+    return Bound.Window != nullptr && Bound.Window->Gone && Bound.Drawable == Current;
+  });
 }
 
 template <class Record>
@@ -387,7 +400,7 @@ BOOL wglMakeCurrent(HDC DC, HGLRC Context) {
     // Releasing: whatever the device context, the thread's current context
     // stops being current.
     Display* Dpy = glXGetCurrentDisplay();
-    if (Dpy == nullptr) return TRUE;
+    if (Dpy == nullptr || CurrentWindowGone()) return TRUE;
     TXErrorScope Errors(Dpy);
     if (!glXMakeCurrent(Dpy, None, nullptr)) {
       Fail(ERROR_GEN_FAILURE, Errors.Take());
@@ -423,7 +436,7 @@ BOOL wglMakeCurrent(HDC DC, HGLRC Context) {
     Fail(ERROR_NOT_SUPPORTED, Errors.Take());
     return FALSE;
   }
-  if (!Window->Mapped) {
+  if (!Window->State.Mapped) {
     // Mesa's software path sizes a window's buffers at the first
     // make-current. A window resized before it is shown (a tiling manager
     // does it, or the placement) would otherwise get its first paint at the
@@ -446,6 +459,10 @@ BOOL wglDeleteContext(HGLRC Context) {
   // the front buffer out once more as the context goes; where the window
   // was destroyed from outside the server refuses that, which concerns no
   // one.
+  if (glXGetCurrentContext() == Context->Context && CurrentWindowGone()) {
+    Forget(LiveContexts(), Context);
+    return TRUE;
+  }
   TXErrorScope Errors(Context->Dpy);
   if (glXGetCurrentContext() == Context->Context) glXMakeCurrent(Context->Dpy, None, nullptr);
   glXDestroyContext(Context->Dpy, Context->Context);
