@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -66,8 +67,14 @@ Process::Process(const std::vector<std::string>& Argv, const Options& Settings)
     for (const auto& [Name, Value] : Settings.Env) Changed = Changed || Name == Key;
     if (!Changed) EnvStrings.push_back(Entry);
   }
-  for (const auto& [Name, Value] : Settings.Env)
-    if (Value) EnvStrings.push_back(Name + "=" + *Value);
+  // A change given twice takes the later value (a caller's DISPLAY after the
+  // session's own): the environment holds each name once, since getenv
+  // reads the first.
+  for (auto Change = Settings.Env.begin(); Change != Settings.Env.end(); ++Change) {
+    const bool Later = std::any_of(Change + 1, Settings.Env.end(),
+                                   [&](const auto& Other) { return Other.first == Change->first; });
+    if (!Later && Change->second) EnvStrings.push_back(Change->first + "=" + *Change->second);
+  }
   std::vector<char*> EnvPointers, ArgPointers;
   for (auto& E : EnvStrings) EnvPointers.push_back(E.data());
   EnvPointers.push_back(nullptr);

@@ -29,7 +29,8 @@ using Milliseconds = std::chrono::milliseconds;
 class Process {
  public:
   // Environment changes applied on top of the caller's own environment: a
-  // value sets the variable, std::nullopt removes it.
+  // value sets the variable, std::nullopt removes it; of two changes of one
+  // name the later holds.
   using EnvChanges = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
   struct Options {

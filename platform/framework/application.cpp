@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/framework/error_box.h"
@@ -153,6 +154,27 @@ void TApplication::Guarded(const std::function<void()>& Action) {
 }
 
 void TApplication::HandleException(const std::exception& Error) {
+  try {
+    ShowError(Error);
+  } catch (...) {
+    // The report itself failed, memory having run out: the last resort
+    // allocates nothing, and the program goes on.
+    ReportOnStderr(Error.what(), nullptr);
+  }
+}
+
+void TApplication::ReportOnStderr(const char* Message, const char* Cause) const {
+  TFixedMessageLine Line(Title_);
+  Line.AddEscaped(Message);
+  // As WithFullStop ends the message: every byte of a multi-byte character
+  // is above '.', so the last byte decides.
+  const std::size_t Length = std::strlen(Message);
+  if (Length > 0 && static_cast<unsigned char>(Message[Length - 1]) > '.') Line.Add(".");
+  if (Cause != nullptr) Line.Add(" (").AddEscaped(Cause).Add(")");
+  Line.Write(STDERR_FILENO);
+}
+
+void TApplication::ShowError(const std::exception& Error) {
   const std::string Message = WithFullStop(Error.what());
   // A box runs the other windows' paints: a paint that fails each time
   // would stack the same box over itself until the user could not get out.
@@ -160,7 +182,7 @@ void TApplication::HandleException(const std::exception& Error) {
   if (std::find(OpenBoxes_.begin(), OpenBoxes_.end(), Message) != OpenBoxes_.end()) return;
   Display* Dpy = ApplicationDisplay();
   if (Dpy == nullptr) {
-    std::fputs(MessageLine(Title_, Escaped(Message)).c_str(), stderr);
+    ReportOnStderr(Error.what(), nullptr);
     return;
   }
   // Owned by the main form once there is one, else by the application's
@@ -171,13 +193,15 @@ void TApplication::HandleException(const std::exception& Error) {
   // Before the main window is shown, the box goes where the window will.
   TRootRect MainPlace;
   if (const TForm* Main = MainOrFirstForm()) MainPlace = {Main->Left, Main->Top, Main->Width, Main->Height};
-  ++ModalLevel_;
+  // What may fail for lack of memory comes before the box's count.
   OpenBoxes_.push_back(Message);
+  ++ModalLevel_;
   try {
     ShowErrorBox(Dpy, Owner, Title_, Message, [this](XEvent& Event) { DispatchEvent(Event); }, MainPlace);
   } catch (const std::exception& BoxError) {
-    // The report must not become a second failure; stderr is all that is left.
-    std::fputs(MessageLine(Title_, Escaped(Message) + " (" + Escaped(BoxError.what()) + ")").c_str(), stderr);
+    // The report must not become a second failure; stderr is all that is
+    // left, and it takes the line without allocating.
+    ReportOnStderr(Error.what(), BoxError.what());
   }
   OpenBoxes_.pop_back();
   --ModalLevel_;

@@ -66,6 +66,11 @@ class TApplication : public TFormOwner {
   // The framework's guard round each handler: whatever escapes Action is
   // shown by HandleException and the program goes on.
   void Guarded(const std::function<void()>& Action);
+  // HandleException's work, which may fail for lack of memory.
+  void ShowError(const std::exception& Error);
+  // One line "TITLE: MESSAGE. (CAUSE)" on stderr, allocating nothing; no
+  // cause where Cause is nullptr.
+  void ReportOnStderr(const char* Message, const char* Cause) const;
 
   std::string Title_;
   TForm* MainForm_ = nullptr;

@@ -147,8 +147,9 @@ TErrorBoxLayout LayoutWith(const TBoxFont& Font, const TBoxFit& Fit, const std::
 // the one that holds the place the owner is to have, else on the pointer's.
 // The scale is the desktop's, or the largest quarter step below it at which
 // the whole message, wrapped, fits that monitor with a frame round it; never
-// below 1 (or the desktop's own below that), where a message too long for
-// the monitor ends in "..." instead.
+// below 1, where a message too long for the monitor ends in "..." instead.
+// A desktop below 96 dpi gets the 96 dpi box too: smaller, its text cannot
+// be read (nor is any desktop's smallest scale below 100 %).
 TBoxFit FitFor(Display* Dpy, int Screen, Window Owner, const TRootRect& OwnerPlace, const std::string& Message) {
   TBoxFit Fit;
   const bool Placed = OwnerPlace.Width > 0 && OwnerPlace.Height > 0;
@@ -161,8 +162,8 @@ TBoxFit FitFor(Display* Dpy, int Screen, Window Owner, const TRootRect& OwnerPla
     Fit.FrameKnown = Known.has_value();
     Fit.Frame = Known ? *Known : FrameGuess;
   }
-  const double Desktop = ScaleForDpi(ScreenDpi(Dpy));
-  const double Lowest = std::min(1.0, Desktop);
+  const double Lowest = 1;
+  const double Desktop = std::max(Lowest, ScaleForDpi(ScreenDpi(Dpy)));
   // No box is smaller than its fixed parts: start where those fit at least.
   const TErrorBoxMetrics One = ScaledErrorBoxMetrics(1);
   const double Widest = static_cast<double>(Fit.Monitor.Width) / (One.MinBoxWidth + Fit.FrameWidth(1));

@@ -16,6 +16,7 @@
 
 #include "platform/wgl/wgl.h"
 #include "platform/wgl/pixel_format.h"
+#include "platform/x11/connection_fault_guard.h"
 #include "platform/x11/errors.h"
 #include "platform/x11/window.h"
 
@@ -126,7 +127,8 @@ class TWindowsWatch : public TFormWindowSubscriber {
 
   void Destroying(TXWindow& Window) override {
     const TBoundFormat* Bound = BoundFormatOf(&Window);
-    if (Bound != nullptr && Bound->Drawable != 0 && Window.Dpy != nullptr) {
+    // One destroyed from outside is left as it is (CurrentWindowGone).
+    if (Bound != nullptr && Bound->Drawable != 0 && Window.Dpy != nullptr && !Window.Gone) {
       // Before its X window; one destroyed from outside took the GLX window
       // with it, and the server's refusal is no one's concern.
       TXErrorScope Errors(Window.Dpy);
@@ -168,6 +170,18 @@ void BindPixelFormat(HWND Window, int Format, GLXWindow Drawable) {
   // context to follow its size.
   static TWindowsWatch Watch;
   PixelFormats().push_back({Window, Format, Drawable});
+}
+
+// Whether the thread's current context draws on a window destroyed from
+// outside. Unbinding or deleting it then makes Mesa copy its front buffer
+// out once more, onto a window that is no more (softpipe crashed reading
+// it back): the context is left as it is, and goes with the process.
+bool CurrentWindowGone() {
+  const GLXDrawable Current = glXGetCurrentDrawable();
+  if (Current == None) return false;
+  return std::any_of(PixelFormats().begin(), PixelFormats().end(), [&](const TBoundFormat& Bound) {
+    return Bound.Window != nullptr && Bound.Window->Gone && Bound.Drawable == Current;
+  });
 }
 
 template <class Record>
@@ -295,6 +309,7 @@ int ChoosePixelFormat(HDC DC, const PIXELFORMATDESCRIPTOR* Descriptor) {
     return 0;
   }
   Display* Dpy = Window->Dpy;
+  const TConnectionFaultGuard Guard(Dpy);
   TXErrorScope Errors(Dpy);
   if (!glXQueryExtension(Dpy, nullptr, nullptr)) {
     Fail(ERROR_NOT_SUPPORTED, Errors.Take());
@@ -328,6 +343,7 @@ BOOL SetPixelFormat(HDC DC, int Format, const PIXELFORMATDESCRIPTOR*) {
     return FALSE;
   }
   Display* Dpy = Window->Dpy;
+  const TConnectionFaultGuard Guard(Dpy);
   TXErrorScope Errors(Dpy);
   const int Screen = Format > 0 ? ScreenOf(*Window) : -1;
   XVisualInfo Template{};
@@ -358,6 +374,7 @@ HGLRC wglCreateContext(HDC DC) {
     return nullptr;
   }
   Display* Dpy = Window->Dpy;
+  const TConnectionFaultGuard Guard(Dpy);
   TXErrorScope Errors(Dpy);
   XVisualInfo Template{};
   Template.visualid = static_cast<VisualID>(Format);
@@ -383,7 +400,7 @@ BOOL wglMakeCurrent(HDC DC, HGLRC Context) {
     // Releasing: whatever the device context, the thread's current context
     // stops being current.
     Display* Dpy = glXGetCurrentDisplay();
-    if (Dpy == nullptr) return TRUE;
+    if (Dpy == nullptr || CurrentWindowGone()) return TRUE;
     TXErrorScope Errors(Dpy);
     if (!glXMakeCurrent(Dpy, None, nullptr)) {
       Fail(ERROR_GEN_FAILURE, Errors.Take());
@@ -401,6 +418,7 @@ BOOL wglMakeCurrent(HDC DC, HGLRC Context) {
     Fail(ERROR_INVALID_PIXEL_FORMAT);
     return FALSE;
   }
+  const TConnectionFaultGuard Guard(Window->Dpy);
   TXErrorScope Errors(Window->Dpy);
   const GLXDrawable Drawable = DrawableOf(Window);
   const Bool Made = glXMakeContextCurrent(Window->Dpy, Drawable, Drawable, Context->Context);
@@ -441,6 +459,10 @@ BOOL wglDeleteContext(HGLRC Context) {
   // the front buffer out once more as the context goes; where the window
   // was destroyed from outside the server refuses that, which concerns no
   // one.
+  if (glXGetCurrentContext() == Context->Context && CurrentWindowGone()) {
+    Forget(LiveContexts(), Context);
+    return TRUE;
+  }
   TXErrorScope Errors(Context->Dpy);
   if (glXGetCurrentContext() == Context->Context) glXMakeCurrent(Context->Dpy, None, nullptr);
   glXDestroyContext(Context->Dpy, Context->Context);

@@ -4,13 +4,12 @@
 #include <X11/XKBlib.h>
 #include <X11/Xlib-xcb.h>
 #include <xcb/sync.h>
+#include <xcb/xcb.h>
 
 #include <errno.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <string>
 
 #include "platform/text/escape.h"
 #include "platform/x11/atoms.h"
@@ -41,20 +40,30 @@ Window CreateLeader(Display* Dpy) {
   return None;
 }
 
-// The server has gone (killed, or the session ended). Nothing more can be
-// shown or asked, and the usual exit would run the driver's and our own
-// clean-up against a dead connection while the driver's threads still run:
-// say so on one line and end at once.
-int LostConnection(Display*) {
-  const char* Name = std::getenv("DISPLAY");
-  const std::string Shown = Name != nullptr ? " \"" + Escaped(Name) + "\"" : "";
-  std::fputs(MessageLine(program_invocation_short_name, "lost the connection to the X server" + Shown).c_str(),
-             stderr);
-  std::fflush(stderr);
+// The server has gone (killed, or the session ended), or xcb closed the
+// connection because memory ran out. Nothing more can be shown or asked,
+// and the usual exit would run the driver's and our own clean-up against a
+// dead connection while the driver's threads still run: say so on one line
+// and end at once. Nothing is allocated on the way: memory may be what ran
+// out.
+int LostConnection(Display* Dpy) {
+  SayConnectionLost(Dpy);
   _exit(1);
 }
 
 }  // namespace
+
+void SayConnectionLost(Display* Dpy) {
+  TFixedMessageLine Line(program_invocation_short_name);
+  if (xcb_connection_has_error(XGetXCBConnection(Dpy)) == XCB_CONN_CLOSED_MEM_INSUFFICIENT) {
+    Line.Add("out of memory");
+  } else {
+    // Xlib's own copy of the name it connected to ($DISPLAY): reading it is
+    // safe in a signal handler, where getenv is not.
+    Line.Add("lost the connection to the X server \"").AddEscaped(DisplayString(Dpy)).Add("\"");
+  }
+  Line.Write(STDERR_FILENO);
+}
 
 Display* ApplicationDisplay() { return Connection; }
 

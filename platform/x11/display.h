@@ -19,6 +19,12 @@
 // autorepeat, so that a held key comes as presses without releases.
 Display* OpenApplicationDisplay();
 
+// The line the program ends with when the connection is gone, on stderr:
+// "out of memory" where xcb closed it for lack of memory, else that the
+// connection to the server ($DISPLAY) was lost. Allocates nothing and is
+// async-signal-safe.
+void SayConnectionLost(Display* Dpy);
+
 // The open connection; nullptr before.
 Display* ApplicationDisplay();
 

@@ -5,9 +5,11 @@
 
 #include <errno.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "platform/text/escape.h"
 
@@ -15,6 +17,19 @@ namespace {
 
 XErrorHandler Previous = nullptr;  // a program's own handler from before ours
 TXErrorScope* Innermost = nullptr;
+
+// The windows any client may destroy under us (ExpectOutsideDestroy): a
+// few ids, never reused by our connection, kept for good.
+std::vector<XID>& MayVanish() {
+  static std::vector<XID> Windows;
+  return Windows;
+}
+
+bool IsWindowsEnd(const XErrorEvent& Event) {
+  if (Event.error_code != BadWindow && Event.error_code != BadDrawable) return false;
+  const std::vector<XID>& Windows = MayVanish();
+  return std::find(Windows.begin(), Windows.end(), Event.resourceid) != Windows.end();
+}
 
 // Errors come back asynchronously: only a round trip makes sure every
 // request sent so far has been answered; after a request that waited for
@@ -54,9 +69,15 @@ int HandleXError(Display* Dpy, XErrorEvent* Event) {
     }
     return 0;
   }
+  if (IsWindowsEnd(*Event)) return 0;
   if (Previous != nullptr) return Previous(Dpy, Event);
   ReportUnclaimed(Dpy, *Event);
   return 0;
+}
+
+void ExpectOutsideDestroy(Window W) {
+  if (W != None && std::find(MayVanish().begin(), MayVanish().end(), W) == MayVanish().end())
+    MayVanish().push_back(W);
 }
 
 void InstallXErrorHandler() {

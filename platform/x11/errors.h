@@ -17,6 +17,13 @@
 // program goes on.
 void InstallXErrorHandler();
 
+// A top-level window of ours, which any client may destroy: the requests
+// ours and the GL driver's that were on their way when it went fail, and
+// must. An error no scope claims that names W as the bad window or drawable
+// (BadWindow, BadDrawable) is then taken as the window's end (its
+// DestroyNotify comes, or came) and not said on stderr.
+void ExpectOutsideDestroy(Window W);
+
 // Claims every request issued on Dpy while it is open. Scopes nest: an
 // error goes to the innermost open scope that had opened when its request
 // was issued, and an error a scope closes without taking passes to the scope

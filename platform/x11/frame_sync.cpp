@@ -6,6 +6,7 @@
 #include <xcb/sync.h>
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -14,6 +15,10 @@
 #include "platform/x11/properties.h"
 
 namespace {
+
+// The counters saturate here: the extended counter must only grow and be
+// even once a frame is complete, and a manager may ask for any value.
+constexpr std::int64_t kLargestEven = std::numeric_limits<std::int64_t>::max() - 1;
 
 // Whether each connection's server counts, asked once per connection: the
 // version handshake is a round trip every window would otherwise pay.
@@ -100,7 +105,9 @@ void TFrameSync::Configured(bool Exposes) {
 }
 
 void TFrameSync::BeginPaint() {
-  if (Attached() && Value_ % 2 == 0) SetExtended(Value_ + 1);
+  // At the largest even value the counter stays: it cannot turn odd and
+  // then even again without going back.
+  if (Attached() && Value_ % 2 == 0 && Value_ < kLargestEven) SetExtended(Value_ + 1);
 }
 
 void TFrameSync::EndPaint() { Finish(true); }
@@ -110,15 +117,20 @@ void TFrameSync::Finish(bool Painted) {
   // A paint ends the frame it began: the counter is even again.
   std::int64_t Next = Painted ? Value_ + Value_ % 2 : Value_;
   if (Asked_ && Configured_ && !AskedExtended_) {
-    SetCounter(Dpy_, Basic_, *Asked_);
+    // A request beyond the largest even value is answered with that value.
+    SetCounter(Dpy_, Basic_, std::min(*Asked_, kLargestEven));
     Asked_.reset();
     Configured_ = false;
   }
   if (Asked_ && Configured_) {
+    // A request beyond the largest even value is answered with that value.
+    const std::int64_t Asked = std::min(*Asked_, kLargestEven);
     // The extended counter only grows, and keeps its parity: even once
-    // the window has been painted, odd before its first paint.
-    std::int64_t Answer = std::max(Next, *Asked_);
-    if (Answer % 2 != Next % 2) ++Answer;
+    // the window has been painted, odd before its first paint. Neither
+    // Asked nor Next is above kLargestEven, so the step to the right parity
+    // stays in range.
+    std::int64_t Answer = std::max(Next, Asked);
+    if (Answer % 2 != Next % 2) Answer += Answer < kLargestEven ? 1 : -1;
     Next = Answer;
     Asked_.reset();
     Configured_ = false;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/x11/atoms.h"
+#include "platform/x11/errors.h"
 #include "platform/x11/properties.h"
 #include "platform/x11/startup_notification.h"
 
@@ -54,6 +55,8 @@ Window CreateTopLevel(Display* Dpy, const TTopLevelSurface& Surface, const TTopL
       Dpy, DefaultRootWindow(Dpy), Place.X, Place.Y, static_cast<unsigned>(Place.Width),
       static_cast<unsigned>(Place.Height), 0, Surface.Depth, InputOutput, Surface.Vis,
       CWBackPixel | CWBorderPixel | CWColormap | CWBitGravity | CWEventMask, &Attributes);
+  // Any client may destroy it, with our requests and the driver's on their way.
+  ExpectOutsideDestroy(W);
   if (W == 0) return W;
   State = {Place.Width, Place.Height, false, false};
 

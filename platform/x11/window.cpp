@@ -155,15 +155,48 @@ TFormWindowEvent Translate(TXWindow* Window, const XEvent& Event) {
   }
   switch (Event.type) {
     case Expose: {
-      const XExposeEvent& Area = Event.xexpose;
+      // The Exposes of this window that follow this one in the queue, as
+      // far as the connection has them now, join it: one erase of their
+      // bounds and one paint for all the series they hold. A flood (any
+      // client may send Exposes, and a window dragged over ours sends
+      // series after series) is then painted once per read, not once per
+      // series; an Expose that comes alone is still painted alone. Only
+      // those straight ahead are taken, so nothing overtakes another event
+      // (a configure's paint must come at its new size).
+      XExposeEvent Area = Event.xexpose;
+      int Left = Area.x, Top = Area.y, Right = Area.x + Area.width, Bottom = Area.y + Area.height;
+      // X's width or height 0: as far as the window goes.
+      bool ToRight = Area.width == 0, ToBottom = Area.height == 0;
+      while (XEventsQueued(Dpy, QueuedAfterReading) > 0) {
+        XEvent Next;
+        XPeekEvent(Dpy, &Next);
+        if (Next.type != Expose || Next.xexpose.window != Window->Id) break;
+        XNextEvent(Dpy, &Next);
+        Area = Next.xexpose;
+        Left = std::min(Left, Area.x);
+        Top = std::min(Top, Area.y);
+        Right = std::max(Right, Area.x + Area.width);
+        Bottom = std::max(Bottom, Area.y + Area.height);
+        ToRight = ToRight || Area.width == 0;
+        ToBottom = ToBottom || Area.height == 0;
+      }
       // The erase is the paint's first step: a compositing manager must not
       // take it for the picture (frame_sync.h).
       Window->Sync.BeginPaint();
-      XClearArea(Dpy, Window->Id, Area.x, Area.y, static_cast<unsigned>(Area.width),
-                 static_cast<unsigned>(Area.height), False);
+      XClearArea(Dpy, Window->Id, Left, Top, ToRight ? 0u : static_cast<unsigned>(Right - Left),
+                 ToBottom ? 0u : static_cast<unsigned>(Bottom - Top), False);
       // One paint for the whole series; none for an iconified window.
-      if (Area.count == 0 && Window->State.Mapped && !Window->State.Iconic) return TFormWindowEvent::Paint;
-      return TFormWindowEvent::Nothing;
+      if (Area.count != 0 || !Window->State.Mapped || Window->State.Iconic) return TFormWindowEvent::Nothing;
+      // None for a window whose DestroyNotify is already in: it is gone,
+      // and neither we nor the driver may draw on it (Mesa's softpipe
+      // crashed reading back a window destroyed under it). The notice goes
+      // back at the head of the queue, to be handled next.
+      XEvent Destroyed;
+      if (XCheckTypedWindowEvent(Dpy, Window->Id, DestroyNotify, &Destroyed)) {
+        XPutBackEvent(Dpy, &Destroyed);
+        return TFormWindowEvent::Nothing;
+      }
+      return TFormWindowEvent::Paint;
     }
     default:
       return TFormWindowEvent::Nothing;

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -260,6 +261,156 @@ TEST(FrameSync, TheCountersSayWhenThePictureIsOnTheWindow) {
       }
     }
   }
+
+  xtest::SendDeleteWindow(Dpy, Client);
+  XSync(Dpy, False);
+  EXPECT_EQ(Program->WaitForExit(kExitTimeout), 0) << Program->Stderr();
+}
+
+// A manager may ask for any 64-bit value. The counters saturate at the
+// largest even value: a request beyond it is answered with that value, and
+// the extended counter never wraps round to a negative one, through later
+// repaints and requests.
+TEST(FrameSync, ARequestBeyondTheLargestEvenValueIsAnsweredWithIt) {
+  xtest::XSession Session({.WindowManager = "", .ServerArgs = {}});
+  xtest::ScriptedManager Manager(Session.DisplayName(), kRedirecting);
+  ASSERT_TRUE(Manager.Ready()) << "no SYNC extension on the test's server";
+  auto Program = Session.Start({QUARVEL_EXE});
+  Display* Dpy = Manager.Dpy();
+  const TPaintedWindow Painted = StartAndPaint(Manager, *Program);
+  ASSERT_NE(Painted.Client, 0u) << Program->Stderr();
+  const Window Client = Painted.Client;
+  constexpr std::int64_t kLargest = std::numeric_limits<std::int64_t>::max();
+  constexpr std::int64_t kLargestEven = kLargest - 1;
+
+  // Each step: the request asked, on the counter the manager reads, then
+  // what makes the window answer it.
+  struct TStep {
+    const char* Name;
+    std::int64_t Asked;
+    bool Extended;  // the manager reads the extended counter (data.l[4])
+    bool Repaint;   // a synthetic Expose first
+    int Dw;         // a resize by this much; 0: a move
+  };
+  const TStep Steps[] = {
+      {"the largest value on the extended counter, then a growth", kLargest, true, false, 40},
+      {"a repaint and the largest value again, then a shrink", kLargest, true, true, -40},
+      {"the largest value on the basic counter, then a growth", kLargest, false, false, 30},
+      {"the largest even value itself, then a shrink", kLargestEven, true, false, -30},
+      {"a repaint and a smaller value once saturated, then a move", 1000, true, true, 0},
+  };
+  std::int64_t Before = Painted.Value;
+  for (const TStep& Step : Steps) {
+    SCOPED_TRACE(Step.Name);
+    const xtest::Rect From = xtest::RootGeometry(Dpy, Client);
+    if (Step.Repaint) {
+      XEvent Exposure{};
+      Exposure.xexpose.type = Expose;
+      Exposure.xexpose.window = Client;
+      Exposure.xexpose.width = From.Width;
+      Exposure.xexpose.height = From.Height;
+      XSendEvent(Dpy, Client, False, ExposureMask, &Exposure);
+      XSync(Dpy, False);
+      ASSERT_TRUE(CaughtUp(Session, Client));
+      const std::optional<std::int64_t> Repainted = Manager.Value(Painted.Extended);
+      ASSERT_TRUE(Repainted.has_value());
+      EXPECT_GE(*Repainted, Before) << "the extended counter went back on a repaint";
+      EXPECT_EQ(*Repainted % 2, 0);
+    }
+    // The basic counter is set to a value no answer leaves on it.
+    XSyncValue Zero;
+    XSyncIntToValue(&Zero, 0);
+    XSyncSetCounter(Dpy, Painted.Basic, Zero);
+    XSync(Dpy, False);
+    Manager.RequestSync(Client, Step.Asked, Step.Extended);
+    XMoveResizeWindow(Dpy, Client, From.X + (Step.Dw == 0 ? 25 : 0), From.Y,
+                      static_cast<unsigned>(From.Width + Step.Dw), static_cast<unsigned>(From.Height + Step.Dw));
+    XSync(Dpy, False);
+    Manager.Pump();
+    // Once the program has handled the configure and painted what it
+    // brings, the request has been answered.
+    ASSERT_TRUE(CaughtUp(Session, Client)) << Program->Stderr();
+    Manager.Pump();
+    const std::optional<std::int64_t> BasicNow = Manager.Value(Painted.Basic);
+    const std::optional<std::int64_t> ExtendedNow = Manager.Value(Painted.Extended);
+    ASSERT_TRUE(BasicNow.has_value() && ExtendedNow.has_value());
+    const std::int64_t Wanted = std::min(Step.Asked, kLargestEven);
+    if (Step.Extended) {
+      EXPECT_EQ(*ExtendedNow, std::max(Wanted, Before)) << "asked " << Step.Asked << ", before " << Before;
+    } else {
+      EXPECT_EQ(*BasicNow, Wanted) << "asked " << Step.Asked;
+      EXPECT_GE(*ExtendedNow, Before);
+    }
+    EXPECT_EQ(*ExtendedNow % 2, 0);
+    Before = std::max(Before, *ExtendedNow);
+  }
+
+  xtest::SendDeleteWindow(Dpy, Client);
+  XSync(Dpy, False);
+  EXPECT_EQ(Program->WaitForExit(kExitTimeout), 0) << Program->Stderr();
+}
+
+// The number of paints is read from the extended counter: each paint
+// turns it odd and then even again, one step of 2. Any client may send a
+// window Exposes: a flood of them, already queued together when the program
+// reads them, is painted a few times, not once per Expose (a GTK program
+// answers a ping at once after 30,000 of them); an Expose that comes alone
+// is still painted alone, every time.
+TEST(FrameSync, ExposesQueuedTogetherArePaintedOnce) {
+  xtest::XSession Session({.WindowManager = "", .ServerArgs = {}});
+  xtest::ScriptedManager Manager(Session.DisplayName(), kRedirecting);
+  ASSERT_TRUE(Manager.Ready()) << "no SYNC extension on the test's server";
+  auto Program = Session.Start({QUARVEL_EXE});
+  Display* Dpy = Manager.Dpy();
+  const TPaintedWindow Painted = StartAndPaint(Manager, *Program);
+  ASSERT_NE(Painted.Client, 0u) << Program->Stderr();
+  const Window Client = Painted.Client;
+  const xtest::Image Picture = xtest::Capture(Dpy, Client);
+  const xtest::Rect Place = xtest::RootGeometry(Dpy, Client);
+  const auto SendExpose = [&](int Count) {
+    XEvent Exposure{};
+    Exposure.xexpose.type = Expose;
+    Exposure.xexpose.window = Client;
+    Exposure.xexpose.width = Place.Width;
+    Exposure.xexpose.height = Place.Height;
+    Exposure.xexpose.count = Count;
+    XSendEvent(Dpy, Client, False, ExposureMask, &Exposure);
+  };
+  std::int64_t Before = Painted.Value;
+  // The paints since Before, once the program has handled what was sent.
+  const auto PaintsSince = [&]() -> std::int64_t {
+    XSync(Dpy, False);
+    EXPECT_TRUE(CaughtUp(Session, Client));
+    const std::int64_t Now = Manager.Value(Painted.Extended).value_or(Before);
+    EXPECT_EQ(Now % 2, 0) << "still painting once caught up";
+    const std::int64_t Paints = (Now - Before) / 2;
+    Before = Now;
+    return Paints;
+  };
+
+  {
+    SCOPED_TRACE("Exposes one at a time");
+    for (int I = 0; I < 3; ++I) {
+      SendExpose(0);
+      EXPECT_EQ(PaintsSince(), 1);
+    }
+    SCOPED_TRACE("a series of three");
+    for (int Count = 2; Count >= 0; --Count) SendExpose(Count);
+    EXPECT_EQ(PaintsSince(), 1);
+  }
+  {
+    // While the server is grabbed the program's requests wait, so whatever
+    // paint it began cannot end, and the flood reaches its connection whole.
+    SCOPED_TRACE("a flood of 2000 series of one");
+    constexpr int kFlood = 2000;
+    XGrabServer(Dpy);
+    for (int I = 0; I < kFlood; ++I) SendExpose(0);
+    XUngrabServer(Dpy);
+    const std::int64_t Paints = PaintsSince();
+    EXPECT_GE(Paints, 1);
+    EXPECT_LE(Paints, 10) << "of " << kFlood << " Exposes";
+  }
+  EXPECT_EQ(xtest::Capture(Dpy, Client).Pixels, Picture.Pixels) << "the picture is not whole after the flood";
 
   xtest::SendDeleteWindow(Dpy, Client);
   XSync(Dpy, False);

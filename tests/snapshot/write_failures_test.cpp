@@ -391,6 +391,39 @@ TEST(WriteFailures, TooLittleMemoryAndAMissingDirectory) {
   }
 }
 
+// A size and sample count past Mesa's limits are refused before the
+// full-size framebuffer is made: under an address-space limit that cannot
+// hold a 16384x16384 framebuffer (the memory failure above), the refusal is
+// still the size's, with status 2, and nothing is written.
+TEST(WriteFailures, AnImpossibleSizeIsRefusedBeforeTheFramebufferIsMade) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "under AddressSanitizer the tool reserves terabytes of address space for its shadow memory, "
+                  "so a limit on the address space cannot be tried";
+#endif
+  const std::string Limit = "--as=" + std::to_string(1ul << 30);
+  struct Case {
+    std::vector<std::string> Size;
+    const char* Names;
+  };
+  const Case Cases[] = {
+      {{"--size", "16384x16384", "--samples", "16"}, "drawn as a 65536x65536 picture"},
+      {{"--size", "16384x16384", "--samples", "8"}, "drawn as a 65536x32768 picture"},
+      {{"--size", "9000x16384", "--samples", "2"}, "drawn as a 18000x16384 picture"},
+  };
+  for (const Case& C : Cases) {
+    ScratchDir Dir;
+    std::vector<std::string> Argv{QUARVEL_SNAPSHOT};
+    Argv.insert(Argv.end(), C.Size.begin(), C.Size.end());
+    Argv.insert(Argv.end(), {"-o", "logo.png"});
+    const Outcome R = RunChild(Limited(Limit, Argv), InDir(Dir));
+    EXPECT_EQ(R.Status, 2) << C.Names << ": " << R.Err;
+    EXPECT_EQ(R.Err.rfind("quarvel-snapshot: size " + C.Size[1] + " is too large", 0), 0u) << R.Err;
+    EXPECT_NE(R.Err.find(C.Names), std::string::npos) << R.Err;
+    EXPECT_EQ(Lines(R.Err), 1u) << R.Err;
+    EXPECT_TRUE(Dir.Names().empty());
+  }
+}
+
 // std::bad_alloc thrown anywhere in the run cannot be made to happen at one
 // chosen place with the real allocator, so a paint throws it: one line,
 // status 1, the old file kept and no temporary file left.

@@ -58,6 +58,23 @@ void SampleGrid(int Samples, int& Across, int& Down) {
   Down = Samples / Across;
 }
 
+// Whether Mesa's limits allow a multisampled renderbuffer of this size and
+// sample count; false with Why naming the limit. Any context answers.
+bool WithinLimits(int Samples, int Width, int Height, std::string& Why) {
+  GLint MaxSide = 0, MaxSamples = 0;
+  glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &MaxSide);
+  glGetIntegerv(GL_MAX_SAMPLES, &MaxSamples);
+  if (Width > MaxSide || Height > MaxSide) {
+    Why = "past the multisample renderbuffer's " + std::to_string(MaxSide) + " a side";
+    return false;
+  }
+  if (Samples > MaxSamples) {
+    Why = "past the " + std::to_string(MaxSamples) + " samples a renderbuffer may have";
+    return false;
+  }
+  return true;
+}
+
 // A multisampled colour buffer drawn into instead of the context's own,
 // resolved into it afterwards and released.
 class MultisampleTarget {
@@ -68,17 +85,7 @@ class MultisampleTarget {
   // or sample count, or the framebuffer it would not complete (too much
   // memory, for one), by its status.
   bool Create(int Samples, int Width, int Height, std::string& Why) {
-    GLint MaxSide = 0, MaxSamples = 0;
-    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &MaxSide);
-    glGetIntegerv(GL_MAX_SAMPLES, &MaxSamples);
-    if (Width > MaxSide || Height > MaxSide) {
-      Why = "past the multisample renderbuffer's " + std::to_string(MaxSide) + " a side";
-      return false;
-    }
-    if (Samples > MaxSamples) {
-      Why = "past the " + std::to_string(MaxSamples) + " samples a renderbuffer may have";
-      return false;
-    }
+    if (!WithinLimits(Samples, Width, Height, Why)) return false;
     Width_ = Width;
     Height_ = Height;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &Resolved_);
@@ -187,29 +194,44 @@ bool StreamRows(int Width, int Height, int Across, int Down, const PixelRule& Ru
 
 int RenderPng(const SnapshotOptions& Options, ScenePainter Paint, OutputFile& Out, std::string& Error) {
   const int Width = Options.Width, Height = Options.Height;
+  // Multisampling where Mesa offers the count and can hold the buffer;
+  // supersampling in its place otherwise, where the larger picture fits.
+  std::string NoMultisample;
+  int Across = 1, Down = 1;
+  const auto SupersampleFits = [&] {
+    SampleGrid(Options.Samples, Across, Down);
+    if (Width * Across <= OffscreenContext::kMaxSide && Height * Down <= OffscreenContext::kMaxSide) return true;
+    std::string Why = "with " + std::to_string(Options.Samples) + " samples";
+    if (!NoMultisample.empty()) Why += " multisampled, " + NoMultisample + "; supersampled,";
+    Error = TooLargeText(Options, Why + " drawn as a " + std::to_string(Width * Across) + "x" +
+                                      std::to_string(Height * Down) + " picture, past the framebuffer's " +
+                                      std::to_string(OffscreenContext::kMaxSide) + " a side");
+    return false;
+  };
   OffscreenContext Context;
-  if (!Context.Create(Width, Height)) {
+  // The size and the sample count are held against Mesa's limits on a
+  // one-pixel context first: an impossible pair is refused at once, not
+  // after a full-size framebuffer (a gigabyte at 16384x16384) is made.
+  bool Multisample = false;
+  if (Options.Samples > 1) {
+    if (!Context.Create(1, 1)) {
+      Error = "cannot draw offscreen: " + Context.Error();
+      return 1;
+    }
+    Multisample =
+        MultisampleOffered(Options.Samples) && WithinLimits(Options.Samples, Width, Height, NoMultisample);
+    if (!Multisample && !SupersampleFits()) return 2;
+  }
+  if (!Context.Create(Width * Across, Height * Down)) {
     Error = "cannot draw offscreen: " + Context.Error();
     return 1;
   }
-  // Multisampling where Mesa offers the count and can hold the buffer; its
-  // limits are met here, before anything is drawn, and supersampling is
-  // tried in its place.
+  // Within the limits Mesa may still not complete the multisampled buffer
+  // (too much memory): supersampling is tried in its place then.
   MultisampleTarget Target;
-  std::string NoMultisample;
-  bool Multisample = Options.Samples > 1 && MultisampleOffered(Options.Samples);
-  if (Multisample && !Target.Create(Options.Samples, Width, Height, NoMultisample)) Multisample = false;
-  int Across = 1, Down = 1;
-  if (Options.Samples > 1 && !Multisample) {
-    SampleGrid(Options.Samples, Across, Down);
-    if (Width * Across > OffscreenContext::kMaxSide || Height * Down > OffscreenContext::kMaxSide) {
-      std::string Why = "with " + std::to_string(Options.Samples) + " samples";
-      if (!NoMultisample.empty()) Why += " multisampled, " + NoMultisample + "; supersampled,";
-      Error = TooLargeText(Options, Why + " drawn as a " + std::to_string(Width * Across) + "x" +
-                                        std::to_string(Height * Down) + " picture, past the framebuffer's " +
-                                        std::to_string(OffscreenContext::kMaxSide) + " a side");
-      return 2;
-    }
+  if (Multisample && !Target.Create(Options.Samples, Width, Height, NoMultisample)) {
+    Multisample = false;
+    if (!SupersampleFits()) return 2;
     if (!Context.Create(Width * Across, Height * Down)) {
       Error = "cannot draw offscreen: " + Context.Error();
       return 1;

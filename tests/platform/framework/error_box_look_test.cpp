@@ -165,7 +165,8 @@ TEST_P(ErrorBox, FallsBackToTheCoreFontWhenXftHasNone) {
 
 // The desktop's resolution as xrdb sets it (Xft.dpi, the resource GTK, Qt,
 // SDL and GLFW read): the box's icon, button, margins and text grow with
-// it, by quarters of the 96 dpi box; nonsense counts as unset.
+// it, by quarters of the 96 dpi box; nonsense counts as unset. Below 96 dpi
+// the box stays the 96 dpi one: smaller, its text is too small to read.
 struct DpiCase {
   const char* Resources;  // given to xrdb -load; "" for none
   double Scale;
@@ -181,7 +182,10 @@ TEST_P(ErrorBox, FollowsTheDesktopsXftDpi) {
                            {"Xft.dpi: lots\n", 1},
                            {"Xft.dpi: -192\n", 1},
                            {"Xft.dpi: 0\n", 1},
-                           {"Xft.dpi: 1e9\n", 1}};
+                           {"Xft.dpi: 1e9\n", 1},
+                           {"Xft.dpi: 72\n", 1},
+                           {"Xft.dpi: 48\n", 1},
+                           {"Xft.dpi: 24\n", 1}};
   DemoLayout At96;
   int LineHeightAt96 = 0;
   for (const DpiCase& Case : Cases) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/text/escape.h"
+#include "platform/text/utf8.h"
 
 namespace {
 
@@ -23,6 +24,15 @@ class Escaping : public testing::TestWithParam<EscapeCase> {};
 
 TEST_P(Escaping, ShowsEveryUnprintableByteAsAnEscape) {
   EXPECT_EQ(Escaped(GetParam().Text), GetParam().Shown) << GetParam().Why;
+}
+
+// The line built without allocating escapes exactly alike, its program's
+// name too, in MessageLine's shape.
+TEST_P(Escaping, TheFixedLineEscapesAlike) {
+  TFixedMessageLine Line(GetParam().Text);
+  Line.Add("said: ").AddEscaped(GetParam().Text);
+  const std::string Program = GetParam().Text.empty() ? "" : GetParam().Shown + ": ";
+  EXPECT_EQ(Line.Line(), Program + "said: " + GetParam().Shown + "\n") << GetParam().Why;
 }
 
 const EscapeCase kEscapeCases[] = {
@@ -151,6 +161,43 @@ TEST(EscapingSweep, HugeInputIsEscapedWhole) {
   const std::string Shown = Escaped(Mixed);
   EXPECT_EQ(Shown.size(), (1u << 18) * std::string(R"(a\xC2\x9B\xE2\x82)").size());
   EXPECT_EQ(Unescaped(Shown), Mixed);
+}
+
+}  // namespace
+
+namespace {
+
+// A line longer than the fixed buffer is cut whole characters short, says
+// so with "...", and still ends in its newline; a program's name alone
+// makes no "PROGRAM: " when empty.
+TEST(FixedMessageLine, ALongLineIsCutBetweenCharacters) {
+  struct Case {
+    const char* Why;
+    std::string Piece;  // repeated past the buffer
+  };
+  const Case Cases[] = {
+      {"ASCII", "a"},
+      {"two-byte characters", "\xC3\xA9"},
+      {"four-byte characters", "\xF0\x9F\x98\x80"},
+      {"escapes", "\x1B"},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Why);
+    std::string Long;
+    while (Long.size() < 3 * TFixedMessageLine::kCapacity) Long += C.Piece;
+    TFixedMessageLine Line("");
+    Line.AddEscaped(Long).Add("never shown");
+    const std::string Shown(Line.Line());
+    ASSERT_LE(Shown.size(), TFixedMessageLine::kCapacity);
+    EXPECT_GT(Shown.size(), TFixedMessageLine::kCapacity - 8);
+    ASSERT_GE(Shown.size(), 4u);
+    EXPECT_EQ(Shown.substr(Shown.size() - 4), "...\n");
+    const std::string Kept = Shown.substr(0, Shown.size() - 4);
+    EXPECT_EQ(Escaped(Long).rfind(Kept, 0), 0u) << "not a prefix of the whole line";
+    EXPECT_EQ(ValidUtf8(Kept), Kept) << "cut inside a character";
+  }
+  TFixedMessageLine Short("");
+  EXPECT_EQ(Short.Add("x").Line(), "x\n");
 }
 
 }  // namespace
