@@ -75,6 +75,23 @@ struct TState {
 TState State;
 
 AtkObject* Root() { return State.Root; }
+
+// ATK's own way of adding atk-bridge's listeners, which the bridge calls
+// only once the registry has told it a reader listens: what the windows
+// said before then (the box that opened as the bridge started) is said
+// again once the bridge hears.
+guint (*AddListener)(GSignalEmissionHook, const gchar*) = nullptr;
+
+gboolean AnnounceActive(gpointer) {
+  for (TAccessibleWindow* Each : State.Windows) Each->AnnounceIfActive();
+  return G_SOURCE_REMOVE;
+}
+
+guint AddListenerThenAnnounce(GSignalEmissionHook Listener, const gchar* EventType) {
+  const guint Id = AddListener(Listener, EventType);
+  if (Id != 0 && g_str_has_suffix(EventType, "AtkWindow:activate")) g_idle_add(AnnounceActive, nullptr);
+  return Id;
+}
 const gchar* ToolkitName() { return "Quarvel"; }
 const gchar* ToolkitVersion() { return "1.0"; }
 
@@ -86,6 +103,10 @@ void TurnOn() {
   Util->get_root = Root;
   Util->get_toolkit_name = ToolkitName;
   Util->get_toolkit_version = ToolkitVersion;
+  if (AddListener == nullptr) {
+    AddListener = Util->add_global_event_listener;
+    Util->add_global_event_listener = AddListenerThenAnnounce;
+  }
   State.Root = NewAccessibleNode({}, ATK_ROLE_APPLICATION, State.ProgramName, nullptr);
   State.Context = new TGlibContext;
   if (atk_bridge_adaptor_init(nullptr, nullptr) != 0) {
@@ -208,6 +229,10 @@ void TAccessibleWindow::Activated(bool Active) {
   atk_object_notify_state_change(Objects_->Window, ATK_STATE_ACTIVE, FALSE);
   if (Objects_->Focus) atk_object_notify_state_change(Objects_->Focus, ATK_STATE_FOCUSED, FALSE);
   g_signal_emit_by_name(Objects_->Window, "deactivate");
+}
+
+void TAccessibleWindow::AnnounceIfActive() {
+  if (Objects_ && Active_) Announce();
 }
 
 // The window is active: a reader hears it activated, then the focused

@@ -70,8 +70,10 @@ class TAccessibleWindow {
   // window activated and the alert's button focused.
   void Activated(bool Active);
 
-  // Internal to the module: builds the objects once accessibility is on.
+  // Internal to the module: builds the objects once accessibility is on,
+  // and says again that the window is active once a reader listens.
   void Appear();
+  void AnnounceIfActive();
 
  private:
   void Announce();
