@@ -54,6 +54,8 @@ constexpr std::array kNames = {
     TAtomName{"CLIPBOARD_MANAGER", &TAtoms::ClipboardManager},
     TAtomName{"SAVE_TARGETS", &TAtoms::SaveTargets},
     TAtomName{"TARGETS", &TAtoms::Targets},
+    TAtomName{"MULTIPLE", &TAtoms::Multiple},
+    TAtomName{"ATOM_PAIR", &TAtoms::AtomPair},
     TAtomName{"TEXT", &TAtoms::Text},
     TAtomName{"TIMESTAMP", &TAtoms::Timestamp},
     TAtomName{"_QUARVEL_SELECTION", &TAtoms::QuarvelSelection},

@@ -47,6 +47,8 @@ struct TAtoms {
   Atom ClipboardManager = None;
   Atom SaveTargets = None;
   Atom Targets = None;
+  Atom Multiple = None;
+  Atom AtomPair = None;
   Atom Text = None;
   Atom Timestamp = None;
   Atom QuarvelSelection = None;  // where a selection asked of others is put

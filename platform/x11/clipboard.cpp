@@ -38,14 +38,17 @@ void Notify(Display* Dpy, const XSelectionRequestEvent& Request, Atom Property) 
   Errors.Take();
 }
 
+bool ConvertMultiple(Display* Dpy, const XSelectionRequestEvent& Request, Atom Property);
+
 // Writes what Target asks for into Property of the requestor; false for a
 // target the text is not offered as.
-bool Convert(Display* Dpy, const XSelectionRequestEvent& Request, Atom Property) {
+bool Convert(Display* Dpy, const XSelectionRequestEvent& Request, Atom Target, Atom Property) {
   const TAtoms& Atoms = AtomsOf(Dpy);
-  const Atom Target = Request.target;
+  if (Target == Atoms.Multiple) return ConvertMultiple(Dpy, Request, Property);
   TXErrorScope Errors(Dpy);
   if (Target == Atoms.Targets) {
-    const std::vector<Atom> Offered = {Atoms.Targets, Atoms.Timestamp, Atoms.Utf8String, XA_STRING, Atoms.Text};
+    const std::vector<Atom> Offered = {Atoms.Targets, Atoms.Multiple, Atoms.Timestamp, Atoms.Utf8String,
+                                       XA_STRING, Atoms.Text};
     XChangeProperty(Dpy, Request.requestor, Property, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(Offered.data()), static_cast<int>(Offered.size()));
   } else if (Target == Atoms.Timestamp) {
@@ -68,6 +71,37 @@ bool Convert(Display* Dpy, const XSelectionRequestEvent& Request, Atom Property)
   return Errors.Take() == 0;
 }
 
+// MULTIPLE (what a clipboard manager asks to save the text): the
+// requestor's property lists target and property pairs; each is converted,
+// and a pair that cannot be gets None for its property.
+bool ConvertMultiple(Display* Dpy, const XSelectionRequestEvent& Request, Atom Property) {
+  std::vector<Atom> Pairs;
+  {
+    TXErrorScope Errors(Dpy);
+    Atom Type = None;
+    int Format = 0;
+    unsigned long Items = 0, After = 0;
+    unsigned char* Data = nullptr;
+    if (XGetWindowProperty(Dpy, Request.requestor, Property, 0, 1 << 16, False, AnyPropertyType, &Type, &Format,
+                           &Items, &After, &Data) == Success &&
+        Data != nullptr && Format == 32) {
+      const auto* Atoms = reinterpret_cast<const Atom*>(Data);
+      Pairs.assign(Atoms, Atoms + Items - Items % 2);
+    }
+    if (Data != nullptr) XFree(Data);
+    if (Errors.Take() != 0 || Pairs.empty()) return false;
+  }
+  for (std::size_t I = 0; I < Pairs.size(); I += 2) {
+    const bool Nested = Pairs[I] == AtomsOf(Dpy).Multiple;
+    if (Nested || Pairs[I + 1] == None || !Convert(Dpy, Request, Pairs[I], Pairs[I + 1])) Pairs[I + 1] = None;
+  }
+  TXErrorScope Errors(Dpy);
+  XChangeProperty(Dpy, Request.requestor, Property, AtomsOf(Dpy).AtomPair, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(Pairs.data()), static_cast<int>(Pairs.size()));
+  XSync(Dpy, False);
+  return Errors.Take() == 0;
+}
+
 void Answer(Display* Dpy, const XSelectionRequestEvent& Request) {
   // ICCCM: a request from before we owned it, or for what we no longer
   // hold, is refused; an obsolete requestor naming no property gets the
@@ -75,7 +109,7 @@ void Answer(Display* Dpy, const XSelectionRequestEvent& Request) {
   const bool Ours = !Held.Text.empty() && Request.selection == AtomsOf(Dpy).Clipboard &&
                     (Request.time == CurrentTime || Request.time >= Held.Since);
   const Atom Property = Request.property != None ? Request.property : Request.target;
-  Notify(Dpy, Request, Ours && Convert(Dpy, Request, Property) ? Property : None);
+  Notify(Dpy, Request, Ours && Convert(Dpy, Request, Request.target, Property) ? Property : None);
 }
 
 bool TakeOwnersEvents(Display* Dpy, XEvent& Event) {
