@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/desktop/appearance.h"
 #include "platform/framework/colours.h"
 #include "platform/x11/desktop_settings.h"
 #include "platform/x11/properties.h"
@@ -30,6 +31,12 @@ TBoxTheme ThemeForName(const std::string& ThemeName) {
 }
 
 TBoxTheme DesktopBoxTheme(Display* Dpy) {
+  // The portal's word where one runs; a bus that does not answer delays
+  // the box by this at most (a last resort: a running bus answers at once).
+  if (const auto Portal = PortalAppearance(std::chrono::seconds(2))) {
+    if (Portal->HigherContrast) return TBoxTheme::HighContrast;
+    return Portal->PrefersDark ? TBoxTheme::Dark : TBoxTheme::Classic;
+  }
   const auto Name = XSettingsString(Dpy, "Net/ThemeName");
   return Name ? ThemeForName(*Name) : TBoxTheme::Classic;
 }

@@ -1,6 +1,7 @@
 // The error box's colours: the classic desktop's, or a dark or a
-// high-contrast set where the desktop says the user prefers one (its
-// theme's name in XSETTINGS, Net/ThemeName: "...-dark", "HighContrast...").
+// high-contrast set where the desktop says the user prefers one: the
+// Settings portal's color-scheme and contrast where a portal runs, else its
+// theme's name in XSETTINGS (Net/ThemeName: "...-dark", "HighContrast...").
 // Every set keeps its text at a contrast of at least 4.5:1 against the
 // faces it is drawn on. And the pixels for them, each asked of the server
 // once and freed with the box.
