@@ -45,7 +45,7 @@ void TForm::Show() {
     Info.Id = Handle()->Id;
     Info.Caption = Caption;
     Info.ImageName = PictureName;
-    Accessible_ = std::make_unique<TAccessibleWindow>(std::move(Info));
+    Accessible_ = {new TAccessibleWindow(std::move(Info)), [](TAccessibleWindow* W) { delete W; }};
   }
 }
 

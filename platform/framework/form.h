@@ -80,5 +80,7 @@ class TForm : public TWinControl {
   std::unique_ptr<TControlCanvas> CanvasOwner_;
   HWND Window_ = nullptr;
   TFormOwner* Owner_ = nullptr;
-  std::unique_ptr<TAccessibleWindow> Accessible_;  // while shown
+  // While shown; its deleter comes with it, so that a form on another
+  // platform (the tests' fake) needs nothing of accessibility.
+  std::unique_ptr<TAccessibleWindow, void (*)(TAccessibleWindow*)> Accessible_{nullptr, nullptr};
 };

@@ -145,14 +145,21 @@ class TWindowsWatch : public TFormWindowSubscriber {
   // so it tells us; it does so only while the placement is still
   // correcting, so a later resize by the user or a tiling manager keeps
   // the viewport fixed.
-  void ClientResizedByPlacement(TXWindow& Window, int Width, int Height) override {
+  bool ClientResizedByPlacement(TXWindow& Window, int Width, int Height) override {
     if (glXGetCurrentContext() == nullptr || Window.Id == 0 || glXGetCurrentDrawable() != DrawableOf(&Window))
-      return;
+      return false;
+    // Laid out for this size already (the manager applied the size asked
+    // before mapping before the first make-current): nothing to redo.
+    GLint Viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, Viewport);
+    if (Viewport[2] == Width && Viewport[3] == Height) return false;
     glViewport(0, 0, Width, Height);
     // As at the first make-current: the correction may come before any
     // paint (kwin publishes its frame after mapping, before the first
     // Expose). The whole window is painted again right after.
+    Window.Sync.BeginPaint();
     FlushBackgroundClear(Window);
+    return true;
   }
 };
 

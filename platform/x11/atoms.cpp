@@ -9,10 +9,7 @@
 #include <utility>
 #include <vector>
 
-// For XESetCloseDisplay alone; last, as it defines min and max as macros.
-#include <X11/Xlibint.h>
-#undef min
-#undef max
+#include "platform/x11/per_display.h"
 
 namespace {
 
@@ -68,10 +65,8 @@ std::vector<std::pair<Display*, std::unique_ptr<TAtoms>>>& Tables() {
   return Known;
 }
 
-// Xlib calls this as the connection closes, before the Display is freed.
-int Forget(Display* Dpy, XExtCodes*) {
+void Forget(Display* Dpy) {
   std::erase_if(Tables(), [Dpy](const auto& Entry) { return Entry.first == Dpy; });
-  return 0;
 }
 
 std::unique_ptr<TAtoms> Intern(Display* Dpy) {
@@ -90,8 +85,7 @@ const TAtoms& AtomsOf(Display* Dpy) {
   auto& Known = Tables();
   const auto Found = std::find_if(Known.begin(), Known.end(), [Dpy](const auto& Entry) { return Entry.first == Dpy; });
   if (Found != Known.end()) return *Found->second;
-  // A private extension record is Xlib's way to hear of the close.
-  if (XExtCodes* Codes = XAddExtension(Dpy)) XESetCloseDisplay(Dpy, Codes->extension, Forget);
+  WhenDisplayCloses(Dpy, Forget);
   Known.emplace_back(Dpy, Intern(Dpy));
   return *Known.back().second;
 }

@@ -11,6 +11,7 @@
 #include "platform/x11/atoms.h"
 #include "platform/x11/errors.h"
 #include "platform/x11/event_loop.h"
+#include "platform/x11/per_display.h"
 
 namespace {
 
@@ -112,6 +113,9 @@ void Answer(Display* Dpy, const XSelectionRequestEvent& Request) {
   Notify(Dpy, Request, Ours && Convert(Dpy, Request, Request.target, Property) ? Property : None);
 }
 
+// The owner went with its connection; a later connection starts afresh.
+void Forget(Display*) { Held = TClipboard{}; }
+
 bool TakeOwnersEvents(Display* Dpy, XEvent& Event) {
   if (Held.Owner == None || Event.xany.window != Held.Owner) return false;
   if (Event.type == SelectionRequest) Answer(Dpy, Event.xselectionrequest);
@@ -127,6 +131,7 @@ bool SetClipboardText(Display* Dpy, const std::string& Text, Time When) {
     Held.Owner = XCreateSimpleWindow(Dpy, DefaultRootWindow(Dpy), -10, -10, 1, 1, 0, 0, 0);
     XSelectInput(Dpy, Held.Owner, PropertyChangeMask);
     AddEventFilter(TakeOwnersEvents);
+    WhenDisplayCloses(Dpy, Forget);
   }
   XSetSelectionOwner(Dpy, Atoms.Clipboard, Held.Owner, When);
   if (XGetSelectionOwner(Dpy, Atoms.Clipboard) != Held.Owner) return false;

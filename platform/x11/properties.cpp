@@ -8,19 +8,25 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/text/escape.h"
 #include "platform/text/utf8.h"
 #include "platform/x11/atoms.h"
 #include "platform/x11/errors.h"
+#include "platform/x11/per_display.h"
 
 namespace {
 
-// Openbox and xfwm4 answer within a millisecond; fluxbox lists the request
-// but never answers, and must not hold up the window. A late answer is not
-// lost: the placement follows _NET_FRAME_EXTENTS after mapping.
-constexpr std::chrono::milliseconds kFrameExtentsTimeout(5);
+// Openbox and xfwm4 answer within a millisecond on an idle machine, but
+// tens to hundreds of milliseconds late on a busy one, and each way of a
+// slow link adds its delay: the window is mapped once the answer is in.
+// Only a manager that lists the request and never answers (fluxbox) waits
+// this out; a late answer is not lost, as the placement follows
+// _NET_FRAME_EXTENTS after mapping.
+constexpr std::chrono::milliseconds kFrameExtentsPatience(1000);
+constexpr int kFrameExtentsRoundTrips = 20;
 
 void SetTextProperty(Display* Dpy, Window W, Atom Property, Atom Type, const std::string& Text) {
   XChangeProperty(Dpy, W, Property, Type, 8, PropModeReplace,
@@ -65,22 +71,62 @@ void SetLongProperty(Display* Dpy, Window W, Atom Property, Atom Type, const std
                   static_cast<int>(Items.size()));
 }
 
-bool WindowManagerRuns(Display* Dpy) {
-  const Atom Check = AtomsOf(Dpy).NetSupportingWmCheck;
-  const auto Announced = LongProperty(Dpy, DefaultRootWindow(Dpy), Check, XA_WINDOW);
-  if (Announced.empty()) return false;
-  const auto Self = LongProperty(Dpy, static_cast<Window>(Announced[0]), Check, XA_WINDOW);
-  return !Self.empty() && Self[0] == Announced[0];
+namespace {
+
+// What the running manager offers, read once per manager: the check window
+// and _NET_SUPPORTED, and how long a round trip took meanwhile.
+struct TManagerInfo {
+  bool Runs = false;
+  std::vector<long> Supported;
+  std::chrono::steady_clock::duration RoundTrip{};
+};
+
+std::vector<std::pair<Display*, TManagerInfo>>& ManagerInfos() {
+  static std::vector<std::pair<Display*, TManagerInfo>> Known;
+  return Known;
 }
 
-bool WindowManagerSupports(Display* Dpy, Atom Feature) {
-  // _NET_SUPPORTED is a dead manager's unless one runs.
-  if (!WindowManagerRuns(Dpy)) return false;
-  const auto Supported =
-      LongProperty(Dpy, DefaultRootWindow(Dpy), AtomsOf(Dpy).NetSupported, XA_ATOM);
-  return std::find(Supported.begin(), Supported.end(), static_cast<long>(Feature)) !=
-         Supported.end();
+void ForgetManagerOf(Display* Dpy) {
+  std::erase_if(ManagerInfos(), [Dpy](const auto& Entry) { return Entry.first == Dpy; });
 }
+
+const TManagerInfo& ManagerOf(Display* Dpy) {
+  auto& Known = ManagerInfos();
+  for (const auto& [Of, Info] : Known)
+    if (Of == Dpy) return Info;
+  const auto Start = std::chrono::steady_clock::now();
+  TManagerInfo Info;
+  const Atom Check = AtomsOf(Dpy).NetSupportingWmCheck;
+  const auto Announced = LongProperty(Dpy, DefaultRootWindow(Dpy), Check, XA_WINDOW);
+  int Trips = 1;
+  if (!Announced.empty()) {
+    // A stale id left by a manager that has gone does not name itself.
+    const auto Self = LongProperty(Dpy, static_cast<Window>(Announced[0]), Check, XA_WINDOW);
+    Info.Runs = !Self.empty() && Self[0] == Announced[0];
+    ++Trips;
+  }
+  // _NET_SUPPORTED is a dead manager's unless one runs.
+  if (Info.Runs) {
+    Info.Supported = LongProperty(Dpy, DefaultRootWindow(Dpy), AtomsOf(Dpy).NetSupported, XA_ATOM);
+    ++Trips;
+  }
+  Info.RoundTrip = (std::chrono::steady_clock::now() - Start) / Trips;
+  if (Known.empty() || std::none_of(Known.begin(), Known.end(), [Dpy](const auto& E) { return E.first == Dpy; }))
+    WhenDisplayCloses(Dpy, ForgetManagerOf);
+  Known.emplace_back(Dpy, std::move(Info));
+  return Known.back().second;
+}
+
+}  // namespace
+
+bool WindowManagerRuns(Display* Dpy) { return ManagerOf(Dpy).Runs; }
+
+bool WindowManagerSupports(Display* Dpy, Atom Feature) {
+  const auto& Supported = ManagerOf(Dpy).Supported;
+  return std::find(Supported.begin(), Supported.end(), static_cast<long>(Feature)) != Supported.end();
+}
+
+void WindowManagerChanged(Display* Dpy) { ForgetManagerOf(Dpy); }
 
 bool WindowManagerHoldsScreen(Display* Dpy) {
   XWindowAttributes Root{};
@@ -111,7 +157,9 @@ std::optional<TFrameExtents> RequestFrameExtents(Display* Dpy, Window W) {
   // Only the answer is taken from the queue; everything else stays for the
   // caller's event loop.
   TPropertyWanted Wanted{W, AtomsOf(Dpy).NetFrameExtents};
-  const auto Deadline = std::chrono::steady_clock::now() + kFrameExtentsTimeout;
+  const auto Patience = std::max<std::chrono::steady_clock::duration>(
+      kFrameExtentsPatience, kFrameExtentsRoundTrips * ManagerOf(Dpy).RoundTrip);
+  const auto Deadline = std::chrono::steady_clock::now() + Patience;
   XEvent Answer;
   while (!XCheckIfEvent(Dpy, &Answer, IsPropertyChange, reinterpret_cast<XPointer>(&Wanted))) {
     const auto Left = std::chrono::duration_cast<std::chrono::milliseconds>(

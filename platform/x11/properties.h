@@ -14,31 +14,33 @@
 #include <string>
 #include <vector>
 
+#include "platform/x11/geometry.h"
+
 // The 32-bit items of a property, or nothing when it is unset, of another
 // type, or the window is gone (the BadWindow is the answer, not a fault).
 std::vector<long> LongProperty(Display* Dpy, Window W, Atom Property, Atom Type);
 void SetLongProperty(Display* Dpy, Window W, Atom Property, Atom Type, const std::vector<long>& Items);
 
 // Whether an EWMH window manager runs: its check window names itself (a
-// stale id left by one that has gone does not).
+// stale id left by one that has gone does not). Read once per manager.
 bool WindowManagerRuns(Display* Dpy);
 // Whether a running EWMH window manager lists Feature in _NET_SUPPORTED.
+// Read once per manager.
 bool WindowManagerSupports(Display* Dpy, Atom Feature);
+// A manager came or went (one of our windows has a new parent): the next
+// question reads afresh.
+void WindowManagerChanged(Display* Dpy);
 // Whether any window manager, EWMH or not (twm), manages the screen: some
 // client holds SubstructureRedirect on the root, which only one may.
 bool WindowManagerHoldsScreen(Display* Dpy);
-
-struct TFrameExtents {
-  int Left = 0, Right = 0, Top = 0, Bottom = 0;
-  bool operator==(const TFrameExtents&) const = default;
-};
 
 // The frame the window manager has put, or will put, round W
 // (_NET_FRAME_EXTENTS, each side kept within 0..1000); nothing when unset.
 std::optional<TFrameExtents> FrameExtentsOf(Display* Dpy, Window W);
 // Asks the window manager how large a frame it will put round W, as it is
-// now hinted, before W is mapped, and waits a few milliseconds for the
-// answer. Asked only of a manager that lists _NET_REQUEST_FRAME_EXTENTS;
+// now hinted, before W is mapped, and waits for the answer: long enough for
+// a busy machine or a slow link (a second, or twenty round trips where
+// those are longer). Asked only of a manager that lists _NET_REQUEST_FRAME_EXTENTS;
 // nothing without one, or when it does not answer in time.
 std::optional<TFrameExtents> RequestFrameExtents(Display* Dpy, Window W);
 

@@ -46,15 +46,19 @@ TXWindow* CreateFormWindow(const TWindowLook& Look) {
   Record->Look = Look;
   TXWindow* Self = Record.get();
   const auto Resized = [Self](int Width, int Height) {
-    // Where the frame is learnt only after mapping (fluxbox, fvwm, twm) the
-    // window was shown, and maybe painted, at the size it had before: what
-    // it shows, and any state sized from it, were made for a
-    // client that never was the window's real one. It is exposed whole for
-    // one paint at the size it keeps, once the subscribers have followed:
-    // a growth exposes only where it grew.
-    Self->Sync.BeginPaint();
+    // Where the frame is learnt only after mapping (fluxbox, fvwm, twm), or
+    // the manager applied the size asked before mapping only after the
+    // window's owner had laid out for the size it still had, what the window
+    // shows was made for a client that never was its real one. An owner
+    // that laid out for another size follows, and the whole window is
+    // exposed for one paint at the size it keeps (a growth exposes only
+    // where it grew); one that already has it changes nothing, so a picture
+    // once right stays.
+    bool Followed = false;
     for (TFormWindowSubscriber* Subscriber : std::vector(Subscribers()))
-      Subscriber->ClientResizedByPlacement(*Self, Width, Height);
+      Followed = Subscriber->ClientResizedByPlacement(*Self, Width, Height) || Followed;
+    if (!Followed) return;
+    Self->Sync.BeginPaint();
     XClearArea(Self->Dpy, Self->Id, 0, 0, 0, 0, True);
     XFlush(Self->Dpy);
   };

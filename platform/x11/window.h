@@ -57,10 +57,12 @@ struct TXWindow {
 class TFormWindowSubscriber {
  public:
   virtual ~TFormWindowSubscriber() = default;
-  // The placement, while still correcting for the frame, has changed the
-  // client's size to Width by Height. Never for a resize by the user or a
-  // tiling manager.
-  virtual void ClientResizedByPlacement(TXWindow& Window, int Width, int Height) = 0;
+  // The placement, while still correcting for the frame, found the client
+  // settled at Width by Height. Never for a resize by the user or a tiling
+  // manager. True when the subscriber had laid out for another size and
+  // followed (the window is then painted again whole); whatever it draws
+  // meanwhile it frames with Window.Sync.BeginPaint() first.
+  virtual bool ClientResizedByPlacement(TXWindow& Window, int Width, int Height) = 0;
   // DestroyFormWindow is about to free the record.
   virtual void Destroying(TXWindow& Window) = 0;
 };

@@ -1,0 +1,153 @@
+// The program over a slow X link, as over ssh -X across a country or an
+// ocean: every chunk held 25 or 50 ms each way by the harness's loopback
+// proxy, under openbox. Later, never wrong: the frame is never shown at a
+// place or size other than the form's, and once the logo is on the window
+// it never falls back to the background.
+//
+// The frame is watched through the server's own reports on a direct
+// connection (every configure and map of the root's children), the
+// picture by reading the window's pixels as fast as the test can.
+//
+// Needs: Xvfb, openbox, dbus-daemon; the quarvel executable (QUARVEL_EXE).
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "harness/link_proxy.h"
+#include "harness/window_test_support.h"
+#include "harness/x_capture.h"
+#include "harness/x_close.h"
+#include "harness/x_session.h"
+#include "harness/x_windows.h"
+#include "platform/framework/form.h"
+
+namespace {
+
+using namespace window_test;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kStarts = 5;
+// How long the window is watched once the logo is on it: longer than any
+// wait of the program's own, at either delay.
+constexpr auto kWatch = 3s;
+
+// The root's children as the server reports them: where each is, and
+// whether it is shown.
+class TFrameWatch {
+ public:
+  explicit TFrameWatch(Display* Dpy) : Dpy_(Dpy) {
+    XSelectInput(Dpy_, DefaultRootWindow(Dpy_), SubstructureNotifyMask);
+    XSync(Dpy_, False);
+  }
+  ~TFrameWatch() { XSelectInput(Dpy_, DefaultRootWindow(Dpy_), NoEventMask); }
+
+  // Reads every report that has come; each shown geometry other than
+  // Wanted is kept.
+  void Read(const xtest::Rect& Wanted) {
+    while (XPending(Dpy_) > 0) {
+      XEvent Event;
+      XNextEvent(Dpy_, &Event);
+      switch (Event.type) {
+        case CreateNotify: {
+          const XCreateWindowEvent& C = Event.xcreatewindow;
+          Windows_[C.window] = {false, {C.x, C.y, C.width + 2 * C.border_width, C.height + 2 * C.border_width}};
+          break;
+        }
+        case ConfigureNotify: {
+          const XConfigureEvent& C = Event.xconfigure;
+          if (C.event != DefaultRootWindow(Dpy_)) break;
+          TShown& W = Windows_[C.window];
+          W.Rect = {C.x, C.y, C.width + 2 * C.border_width, C.height + 2 * C.border_width};
+          if (W.Mapped) Check(W.Rect, Wanted);
+          break;
+        }
+        case MapNotify: {
+          if (Event.xmap.event != DefaultRootWindow(Dpy_)) break;
+          TShown& W = Windows_[Event.xmap.window];
+          W.Mapped = true;
+          Check(W.Rect, Wanted);
+          break;
+        }
+        case UnmapNotify:
+          if (Event.xunmap.event == DefaultRootWindow(Dpy_)) Windows_[Event.xunmap.window].Mapped = false;
+          break;
+        default:
+          break;
+      }
+    }
+  }
+
+  const std::vector<xtest::Rect>& Wrong() const { return Wrong_; }
+
+ private:
+  struct TShown {
+    bool Mapped = false;
+    xtest::Rect Rect;
+  };
+  void Check(const xtest::Rect& Seen, const xtest::Rect& Wanted) {
+    if (!(Seen == Wanted)) Wrong_.push_back(Seen);
+  }
+
+  Display* Dpy_;
+  std::map<Window, TShown> Windows_;
+  std::vector<xtest::Rect> Wrong_;
+};
+
+struct TLinkCase {
+  const char* Name;
+  std::chrono::milliseconds Delay;
+};
+
+class OverASlowLink : public testing::TestWithParam<TLinkCase> {};
+
+TEST_P(OverASlowLink, TheWindowIsRightFromItsFirstShowing) {
+  xtest::XSession Session({.WindowManager = "openbox"});
+  xtest::TLinkProxy Proxy(Session.DisplayName(), {.Delay = GetParam().Delay});
+  Display* Dpy = Session.Connection();
+  for (int Start = 0; Start < kStarts; ++Start) {
+    SCOPED_TRACE("start " + std::to_string(Start + 1));
+    Display* Watcher = Session.OpenConnection();
+    ASSERT_NE(Watcher, nullptr);
+    {
+      TFrameWatch Frames(Watcher);
+      auto Program = Session.Start({QUARVEL_EXE}, {{"DISPLAY", Proxy.Address()}});
+      const Window Client = xtest::WaitForWindow(Dpy, "Logo Quarvel", kAppearTimeout);
+      ASSERT_NE(Client, 0u) << Program->Stderr();
+      // The logo, then a close watch of the picture and the frame.
+      bool Right = false;
+      int FellBack = 0;
+      Clock::time_point RightSince;
+      const auto GiveUp = Clock::now() + kAppearTimeout;
+      while (Clock::now() < GiveUp && (!Right || Clock::now() < RightSince + kWatch)) {
+        Frames.Read(kOuterFrame);
+        const xtest::Image Picture = xtest::Capture(Dpy, Client);
+        if (Picture.Width == 0) continue;
+        const bool Logo = Picture.Count(clBtnFace) == 0 && Picture.Count(0x000000) > 0;
+        if (Logo && !Right) {
+          Right = true;
+          RightSince = Clock::now();
+        } else if (Right && !Logo) {
+          ++FellBack;
+        }
+      }
+      Frames.Read(kOuterFrame);
+      EXPECT_TRUE(Right) << "the logo never came";
+      EXPECT_EQ(FellBack, 0) << "looks at the window after the logo came that showed it no more";
+      for (const xtest::Rect& Wrong : Frames.Wrong()) ADD_FAILURE() << "a frame was shown at " << testing::PrintToString(Wrong);
+      xtest::SendDeleteWindow(Dpy, Client);
+      EXPECT_EQ(Program->WaitForExit(kExitTimeout), 0) << Program->Stderr();
+    }
+    XCloseDisplay(Watcher);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Delays, OverASlowLink,
+                         testing::Values(TLinkCase{"ms25", 25ms}, TLinkCase{"ms50", 50ms}),
+                         [](const testing::TestParamInfo<TLinkCase>& Info) { return Info.param.Name; });
+
+}  // namespace
