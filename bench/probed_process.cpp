@@ -2,6 +2,8 @@
 // from /proc.
 #include "bench/probed_process.h"
 
+#include "harness/wait.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -49,12 +51,16 @@ ProbedProcess::ProbedProcess(const std::vector<std::string>& Argv, const EnvChan
     : Probe_(Probe), Process_(Argv, Settings(Env, ProbeLibrary, Probe, LogPath)) {}
 
 bool ProbedProcess::WaitForFirstFlush(milliseconds Timeout) {
-  const auto Deadline = Clock::now() + Timeout;
-  while (Probe_.Counters().FirstFlushNs.load() == 0) {
-    if (Clock::now() > Deadline || !Alive()) return false;
-    std::this_thread::sleep_for(milliseconds(1));
-  }
-  return true;
+  // The probe stamps the time itself: how soon this notices changes no figure.
+  bool Died = false;
+  const bool Flushed = xtest::WaitUntil(
+      [&] {
+        if (Probe_.Counters().FirstFlushNs.load() != 0) return true;
+        Died = !Alive();
+        return Died;
+      },
+      Timeout);
+  return Flushed && !Died;
 }
 
 std::optional<CpuTime> ReadCpuTime(pid_t Pid) {

@@ -29,6 +29,7 @@
 #include "bench/probed_process.h"
 #include "harness/wait.h"
 #include "harness/x_close.h"
+#include "harness/x_root_messages.h"
 #include "harness/x_session.h"
 #include "harness/x_windows.h"
 
@@ -199,8 +200,10 @@ int main(int argc, char** argv) {
       for (int I = O.Resizes * Block / kBlocks; I < O.Resizes * (Block + 1) / kBlocks; ++I) S.ResizeCycle();
       for (int I = O.Iconifies * Block / kBlocks; I < O.Iconifies * (Block + 1) / kBlocks; ++I) S.IconifyCycle();
     }
-    XSync(Dpy, False);
-    std::this_thread::sleep_for(milliseconds(500));
+    // Every expose sent has been handled once the program answers a ping
+    // sent after them: its loop takes events in order.
+    xtest::RootListener Root(Session);
+    if (!Root.Ping(W, milliseconds(60000))) throw std::runtime_error("the program answered no ping after the soak");
     const double Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Started).count();
     const auto FinalKb = ReadStatusKb(Program.Pid(), "VmRSS");
     const auto PeakKb = ReadStatusKb(Program.Pid(), "VmHWM");

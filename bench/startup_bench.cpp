@@ -4,6 +4,9 @@
 // with --managers, the program's start-up under each window manager listed
 // against its start-up without one.
 //
+// With --link-delay both run through the harness's loopback proxy, which
+// holds every chunk that long each way, as a slow link does.
+//
 // Start-up is the time from the spawn to the return of the first glFlush (the
 // end of the first complete paint), taken by the probe; memory is VmHWM at
 // that moment; idle is the CPU time the process uses in the ten seconds after
@@ -27,10 +30,12 @@
 #include <thread>
 #include <vector>
 
+#include "harness/link_proxy.h"
 #include "harness/options.h"
 #include "bench/probe.h"
 #include "bench/probed_process.h"
 #include "harness/statistics.h"
+#include "harness/wait.h"
 #include "harness/x_session.h"
 #include "harness/x_windows.h"
 
@@ -44,6 +49,7 @@ struct Options {
   int IdleSeconds = 10;
   std::string WindowManager = "openbox";  // "" for none
   std::vector<std::string> Managers;      // --managers: "" stands for none
+  int LinkDelayMs = 0;                    // --link-delay: through a slow link
 };
 
 // "none" names the session without a window manager.
@@ -72,6 +78,7 @@ bool ParseOptions(int argc, char** argv, Options& O) {
     else if (auto V = Value("--probe")) O.Probe = *V;
     else if (auto V = Value("--work-dir")) O.WorkDir = *V;
     else if (auto V = Value("--runs")) O.Runs = OptionNumber(*V, 1, kMaxRuns).value_or(0);
+    else if (auto V = Value("--link-delay")) O.LinkDelayMs = OptionNumber(*V, 0, 10000).value_or(-1);
     else if (auto V = Value("--idle-seconds")) O.IdleSeconds = OptionNumber(*V, 1, 3600).value_or(0);
     else if (Arg == "--no-window-manager") O.WindowManager = "";
     else if (auto V = Value("--window-manager")) O.WindowManager = ManagerOption(*V);
@@ -85,12 +92,15 @@ bool ParseOptions(int argc, char** argv, Options& O) {
     else return false;
   }
   return !O.Program.empty() && !O.Floor.empty() && !O.Probe.empty() && !O.WorkDir.empty() && O.Runs >= 1 &&
-         O.IdleSeconds >= 1;
+         O.IdleSeconds >= 1 && O.LinkDelayMs >= 0;
 }
 
 class Bench {
  public:
   Bench(const Options& O, const xtest::XSession& Session) : O_(O), Session_(Session) {
+    if (O.LinkDelayMs > 0)
+      Link_ = std::make_unique<xtest::TLinkProxy>(Session.DisplayName(),
+                                                  xtest::TLinkOptions{.Delay = milliseconds(O.LinkDelayMs), .CutAfter = std::nullopt});
     std::filesystem::create_directories(O.WorkDir);
     if (!Probe_.Create(O.WorkDir + "/probe")) throw std::runtime_error("cannot create the probe file");
   }
@@ -100,7 +110,7 @@ class Bench {
   Sample Run(const Subject& S, const ProbedProcess::EnvChanges& Env, std::unique_ptr<ProbedProcess>* Keep = nullptr) {
     Probe_.Clear();
     ProbedProcess::EnvChanges All = Env;
-    All.emplace_back("DISPLAY", Session_.DisplayName());
+    All.emplace_back("DISPLAY", Link_ ? Link_->Address() : Session_.DisplayName());
     if (!Session_.XAuthority().empty()) All.emplace_back("XAUTHORITY", Session_.XAuthority());
     All.emplace_back("XDG_CACHE_HOME", O_.WorkDir + "/xdg-cache");
     auto P = std::make_unique<ProbedProcess>(S.Argv, All, O_.Probe, Probe_, O_.WorkDir + "/programs.log");
@@ -116,10 +126,10 @@ class Bench {
       *Keep = std::move(P);
     } else {
       P->End();
-      // Let the server and the window manager finish with the old window
-      // before the next start.
-      XSync(Session_.Connection(), False);
-      std::this_thread::sleep_for(milliseconds(50));
+      // The next start begins once the server has the old window no more
+      // (the manager's frame goes with it).
+      xtest::WaitUntil([&] { return xtest::FindWindows(Session_.Connection(), "Logo Quarvel").empty(); },
+                       kStartTimeout);
     }
     return Result;
   }
@@ -129,6 +139,7 @@ class Bench {
  private:
   const Options& O_;
   const xtest::XSession& Session_;
+  std::unique_ptr<xtest::TLinkProxy> Link_;
   ProbeFile Probe_;
 };
 
@@ -224,7 +235,7 @@ int main(int argc, char** argv) {
   if (!ParseOptions(argc, argv, O)) {
     std::fprintf(stderr,
                  "usage: quarvel-startup-bench --program=PATH --floor=PATH --probe=LIB.so --work-dir=DIR "
-                 "[--runs=N] [--idle-seconds=S] [--window-manager=NAME|none] [--managers=NAME,...]\n");
+                 "[--runs=N] [--idle-seconds=S] [--window-manager=NAME|none] [--managers=NAME,...] [--link-delay=MS]\n");
     return 2;
   }
   try {
@@ -243,8 +254,10 @@ int main(int argc, char** argv) {
     const std::string Size = ProgramClientSize(B, Program, Warm, Session);
     const Subject Floor{"the floor", {O.Floor, "--size=" + Size}};
 
-    std::printf("Start-up, memory and idle under Xvfb%s; client area %s; %d runs each, alternating\n\n",
+    std::printf("Start-up, memory and idle under Xvfb%s%s; client area %s; %d runs each, alternating\n\n",
                 O.WindowManager.empty() ? " without a window manager" : (" + " + O.WindowManager).c_str(),
+                O.LinkDelayMs > 0 ? (", through a link of " + std::to_string(O.LinkDelayMs) + " ms each way").c_str()
+                                  : "",
                 Size.c_str(), O.Runs);
     std::printf("%-*s %12s %12s %7s %16s   %s\n", kLabelWidth, "(medians)", "program", "floor", "ratio",
                 "95 % interval", "goal");

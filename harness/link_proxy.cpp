@@ -76,9 +76,16 @@ TLinkProxy::TLinkProxy(const std::string& ServerDisplay, TLinkOptions Options) :
   if (Colon == std::string::npos) throw std::runtime_error("link proxy: no display number in " + ServerDisplay);
   const std::string Number = ServerDisplay.substr(Colon + 1, ServerDisplay.find('.', Colon) - Colon - 1);
   ServerSocket_ = "/tmp/.X11-unix/X" + Number;
+  int LastError = 0;
   for (int Display = kFirstDisplay; Display <= kLastDisplay && Listener_ < 0; ++Display) {
     const int Fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (Fd < 0) break;
+    if (Fd < 0) {
+      LastError = errno;
+      break;
+    }
+    // A port a closed proxy left in TIME_WAIT is free to listen on again.
+    const int On = 1;
+    setsockopt(Fd, SOL_SOCKET, SO_REUSEADDR, &On, sizeof On);
     sockaddr_in Address{};
     Address.sin_family = AF_INET;
     Address.sin_port = htons(static_cast<uint16_t>(6000 + Display));
@@ -87,10 +94,11 @@ TLinkProxy::TLinkProxy(const std::string& ServerDisplay, TLinkOptions Options) :
       Listener_ = Fd;
       Address_ = "127.0.0.1:" + std::to_string(Display);
     } else {
+      LastError = errno;
       close(Fd);
     }
   }
-  if (Listener_ < 0) throw std::runtime_error("link proxy: no free port");
+  if (Listener_ < 0) throw std::runtime_error(std::string("link proxy: no free port: ") + std::strerror(LastError));
   if (pipe2(Wake_, O_CLOEXEC) != 0) {
     close(Listener_);
     throw std::runtime_error("link proxy: no pipe");
@@ -185,7 +193,8 @@ void TLinkProxy::Run() {
           }
           ssize_t Put = 0;
           if (Want > 0) {
-            Put = write(S->To, Chunk.Bytes.data() + Chunk.Sent, Want);
+            // A peer gone is a closed link, not a signal that ends the test.
+            Put = send(S->To, Chunk.Bytes.data() + Chunk.Sent, Want, MSG_NOSIGNAL);
             if (Put < 0) {
               if (errno == EAGAIN || errno == EINTR) break;
               C->Close();

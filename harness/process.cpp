@@ -1,5 +1,7 @@
 #include "harness/process.h"
 
+#include "harness/wait.h"
+
 
 #include <fcntl.h>
 #include <signal.h>
@@ -139,11 +141,7 @@ Process::~Process() {
 }
 
 std::optional<int> Process::WaitForExit(Milliseconds Timeout) {
-  const auto Deadline = Clock::now() + Timeout;
-  while (Running()) {
-    if (Clock::now() >= Deadline) return std::nullopt;
-    std::this_thread::sleep_for(Milliseconds(2));
-  }
+  if (!xtest::WaitUntil([this] { return !Running(); }, Timeout)) return std::nullopt;
   return Status_;
 }
 

@@ -51,15 +51,24 @@ xtest::Rect OuterFrame(Display* Dpy, Window Client) {
           Inner.Height + static_cast<int>(Extents[2] + Extents[3])};
 }
 
+bool PlacementPending(Display* Dpy, Window Client) {
+  const auto Said = xtest::LongProperty(Dpy, Client, "_QUARVEL_PLACEMENT_PENDING");
+  return Said.size() != 1 || Said[0] != 0;
+}
+
 void ExpectSettles(const xtest::XSession& Session, Window Client, const xtest::Rect& Wanted,
                    const std::function<xtest::Rect(Display*, Window)>& Measure, const char* What) {
   Display* Dpy = Session.Connection();
-  xtest::WaitUntil([&] { return Measure(Dpy, Client) == Wanted; }, kAppearTimeout);
+  // At the place, and the program's placement has nothing left to wait for
+  // or to look at (it says so on the window).
+  xtest::WaitUntil([&] { return Measure(Dpy, Client) == Wanted && !PlacementPending(Dpy, Client); },
+                   kAppearTimeout);
   EXPECT_TRUE(CaughtUp(Session, Client));
   XSync(Dpy, False);
   const xtest::Rect Seen = Measure(Dpy, Client);
   EXPECT_EQ(Seen, Wanted) << What << ": at " << Seen.X << "," << Seen.Y << " " << Seen.Width << "x"
                           << Seen.Height;
+  EXPECT_FALSE(PlacementPending(Dpy, Client)) << What << ": the placement still had something pending";
 }
 
 void ExpectOuterFrame(const xtest::XSession& Session, Window Client, const xtest::Rect& Wanted,

@@ -27,11 +27,15 @@ inline constexpr xtest::Rect kOuterFrame{332, 168, 200, 224};
 // manager says it drew, or, from a manager that says nothing (twm), the
 // window it framed the client in; the client itself without a manager.
 xtest::Rect OuterFrame(Display* Dpy, Window Client);
+// Whether the program's placement may still move or size the window, as
+// it says on the window (_QUARVEL_PLACEMENT_PENDING); true before it says.
+bool PlacementPending(Display* Dpy, Window Client);
 // Waits until Measure gives Wanted for the window (the placement corrects
-// after mapping), then makes sure it stays there: once the program has
-// handled every event that reached it by then (CaughtUp), and the requests
-// it made for them have reached the server, it is still there; a test
-// failure naming What otherwise.
+// after mapping) and the placement has nothing pending, then makes sure it
+// stays so: once the program has handled every event that reached it by
+// then (CaughtUp), and the requests it made for them have reached the
+// server, it is still there and still settled; a test failure naming What
+// otherwise.
 void ExpectSettles(const xtest::XSession& Session, Window Client, const xtest::Rect& Wanted,
                    const std::function<xtest::Rect(Display*, Window)>& Measure, const char* What);
 // The same for the outer frame (OuterFrame).

@@ -46,6 +46,7 @@ constexpr std::array kNames = {
     TAtomName{"UTF8_STRING", &TAtoms::Utf8String},
     TAtomName{"_MOTIF_WM_HINTS", &TAtoms::MotifWmHints},
     TAtomName{"_QUARVEL_TIMESTAMP", &TAtoms::QuarvelTimestamp},
+    TAtomName{"_QUARVEL_PLACEMENT_PENDING", &TAtoms::QuarvelPlacementPending},
     TAtomName{"_QUARVEL_PRESS", &TAtoms::QuarvelPress},
     TAtomName{"CLIPBOARD", &TAtoms::Clipboard},
     TAtomName{"CLIPBOARD_MANAGER", &TAtoms::ClipboardManager},

@@ -41,6 +41,7 @@ struct TAtoms {
   Atom Utf8String = None;
   Atom MotifWmHints = None;
   Atom QuarvelTimestamp = None;  // a property of ours changed only for a server time
+  Atom QuarvelPlacementPending = None;  // 1 while the placement has something to wait for or to look at
   Atom QuarvelPress = None;      // a message a window of ours sends itself: its default button was pressed
   // Selections: the clipboard, its manager, and the targets text is offered as
   Atom Clipboard = None;

@@ -23,15 +23,21 @@ Display* Connection = nullptr;
 Window Leader = None;
 
 // Never mapped, so never seen; it leads its own group, as ICCCM's client
-// leader does.
+// leader does. Whether the server made it is known from the answer to
+// XkbSetDetectableAutoRepeat, which the connection needs anyway: no round
+// trip of its own.
 Window CreateLeader(Display* Dpy) {
   TXErrorScope Errors(Dpy);
   const Window W = XCreateSimpleWindow(Dpy, DefaultRootWindow(Dpy), -10, -10, 1, 1, 0, 0, 0);
-  if (Errors.Take() != 0) return None;
   SetWMHints(Dpy, W, W);
   // Where launchers and managers look for the launch a group belongs to.
   SetStartupId(Dpy, W);
-  return W;
+  // A held key repeats as presses alone, not as release and press pairs,
+  // so that a key acting on its release acts once.
+  XkbSetDetectableAutoRepeat(Dpy, True, nullptr);
+  if (Errors.Take() == 0) return W;
+  XDestroyWindow(Dpy, W);
+  return None;
 }
 
 // The server has gone (killed, or the session ended). Nothing more can be
@@ -72,9 +78,6 @@ Display* OpenApplicationDisplay() {
     if (Connection != nullptr) {
       // Every atom the program uses, in one round trip, before any is needed.
       AtomsOf(Connection);
-      // A held key repeats as presses alone, not as release and press
-      // pairs, so that a key acting on its release acts once.
-      XkbSetDetectableAutoRepeat(Connection, True, nullptr);
       Leader = CreateLeader(Connection);
     }
   }

@@ -48,7 +48,10 @@ void ReportUnclaimed(Display* Dpy, const XErrorEvent& Event) {
 int HandleXError(Display* Dpy, XErrorEvent* Event) {
   for (TXErrorScope* Scope = Innermost; Scope != nullptr; Scope = Scope->Outer_) {
     if (Scope->Dpy_ != Dpy || Event->serial < Scope->First_) continue;
-    if (Scope->Error_ == 0) Scope->Error_ = Event->error_code;
+    if (Scope->Error_ == 0) {
+      Scope->Error_ = Event->error_code;
+      Scope->ErrorSerial_ = Event->serial;
+    }
     return 0;
   }
   if (Previous != nullptr) return Previous(Dpy, Event);
@@ -75,14 +78,25 @@ TXErrorScope::TXErrorScope(Display* Dpy)
 }
 
 TXErrorScope::~TXErrorScope() {
-  AwaitAnswers(Dpy_);
+  // An error still to come for this scope's requests goes to the scope
+  // round it, which claims every request since it opened: only the
+  // outermost scope on a connection waits for the answers.
+  if (Outer_ == nullptr || Outer_->Dpy_ != Dpy_) AwaitAnswers(Dpy_);
   Innermost = Outer_;
-  if (Outer_ != nullptr && Outer_->Dpy_ == Dpy_ && Outer_->Error_ == 0) Outer_->Error_ = Error_;
+  if (Outer_ != nullptr && Outer_->Dpy_ == Dpy_ && Outer_->Error_ == 0) {
+    Outer_->Error_ = Error_;
+    Outer_->ErrorSerial_ = ErrorSerial_;
+  }
 }
 
 unsigned char TXErrorScope::Peek() {
   AwaitAnswers(Dpy_);
   return Error_;
+}
+
+unsigned char TXErrorScope::PeekBefore(unsigned long Next) {
+  if (Next - 1 > LastKnownRequestProcessed(Dpy_)) XSync(Dpy_, False);
+  return Error_ != 0 && ErrorSerial_ < Next ? Error_ : 0;
 }
 
 unsigned char TXErrorScope::Take() {

@@ -25,9 +25,11 @@ void InstallXErrorHandler();
 class TXErrorScope {
  public:
   explicit TXErrorScope(Display* Dpy);
-  // Waits for the answers to its outstanding requests (if any are not in
-  // yet), so that none of its errors arrives after it has closed and is
-  // blamed on someone else; hands an error not taken to the outer scope.
+  // The outermost scope on its connection waits for the answers to its
+  // outstanding requests (if any are not in yet), so that none of its errors
+  // arrives after it has closed and is blamed on someone else; an inner one
+  // leaves that to the scope round it, which claims them. Hands an error
+  // not taken to the outer scope.
   ~TXErrorScope();
   TXErrorScope(const TXErrorScope&) = delete;
   TXErrorScope& operator=(const TXErrorScope&) = delete;
@@ -39,11 +41,16 @@ class TXErrorScope {
   unsigned char Take();
   // Like Take, but leaves the error recorded for the next Take.
   unsigned char Peek();
+  // Like Peek, for the requests issued before Next alone (NextRequest read
+  // then): waits only where those are not all answered yet, so a check of
+  // a window's creation costs no round trip once a later request has been.
+  unsigned char PeekBefore(unsigned long Next);
 
  private:
   friend int HandleXError(Display*, XErrorEvent*);
   Display* Dpy_;
   unsigned long First_;       // NextRequest when the scope opened
   unsigned char Error_ = 0;   // first error not yet taken
+  unsigned long ErrorSerial_ = 0;  // the request it answered
   TXErrorScope* Outer_;       // the scope open before this one
 };

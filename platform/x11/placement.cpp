@@ -1,9 +1,12 @@
 // The placement's driver; see placement.h.
 #include "platform/x11/placement.h"
 
+#include <X11/Xlib-xcb.h>
 #include <X11/Xutil.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -70,6 +73,15 @@ void TPlacement::Prepare(Window W) {
   ReportedHeight_ = State_.Asked.Height;
   if (RequestMade_) return;
   RequestMade_ = true;
+  // Whether the manager takes the request is read while the caller
+  // finishes the window.
+  AskWindowManager(Dpy_);
+  Asking_ = true;
+}
+
+void TPlacement::AwaitFrame() {
+  if (!Asking_) return;
+  Asking_ = false;
   const auto Frame = RequestFrameExtents(Dpy_, W_);
   if (!Frame) return;
   // Still unmapped: a plain request, the window's corner is the frame's. The
@@ -139,6 +151,10 @@ void TPlacement::Settle() {
   Dirty_ = false;
   LookAgain_ = false;
   const TPlacementLook Look = LookAtWindow(Dpy_, W_, WindowManagerSupports(Dpy_, AtomsOf(Dpy_).NetFrameExtents));
+  // A manager that holds the screen but was not announced when it was last
+  // read may be one still starting (openbox --replace announces itself
+  // after it takes the screen): it is read again at the next look.
+  if (Look.ManagerHoldsScreen && !WindowManagerRuns(Dpy_)) WindowManagerChanged(Dpy_);
   const TPlacementDecision Decision = DecidePlacement(Goal_, State_, Look, Overdue);
   State_ = Decision.Next;
   switch (Decision.Action) {
@@ -161,6 +177,28 @@ void TPlacement::Settle() {
   }
 }
 
+bool TPlacement::Pending() const {
+  if (!Mapped_) return State_.Phase == TPlacementPhase::NotMapped;
+  const bool Ended = State_.Phase == TPlacementPhase::Placed || State_.Phase == TPlacementPhase::Yielded ||
+                     State_.Phase == TPlacementPhase::Refused;
+  return !Ended || Dirty_ || Deadline() != Clock::time_point::max();
+}
+
+void TPlacement::Publish() {
+  const int Now = Pending() ? 1 : 0;
+  if (Now == Published_ || W_ == 0) return;
+  Published_ = Now;
+  // On the XCB side, its error (a window destroyed meanwhile) discarded
+  // unread: no round trip, and nothing for anyone's error handler.
+  xcb_connection_t* C = XGetXCBConnection(Dpy_);
+  const std::uint32_t Value = static_cast<std::uint32_t>(Now);
+  const xcb_void_cookie_t Cookie = xcb_change_property_checked(
+      C, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(W_),
+      static_cast<xcb_atom_t>(AtomsOf(Dpy_).QuarvelPlacementPending), XCB_ATOM_CARDINAL, 32, 1, &Value);
+  xcb_discard_reply(C, Cookie.sequence);
+  xcb_flush(C);
+}
+
 void TPlacement::Ask(const TRootRect& Request, bool Moves) {
   TXErrorScope Errors(Dpy_);
   if (Moves)
@@ -181,6 +219,7 @@ std::chrono::steady_clock::time_point SettlePlacements(Display* Dpy) {
     if (Placement->Dpy_ != Dpy) continue;
     if (std::find(LivePlacements().begin(), LivePlacements().end(), Placement) == LivePlacements().end()) continue;
     Placement->Settle();
+    Placement->Publish();
   }
   for (TPlacement* Placement : LivePlacements())
     if (Placement->Dpy_ == Dpy) Wake = std::min(Wake, Placement->Deadline());

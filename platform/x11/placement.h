@@ -55,11 +55,14 @@ class TPlacement {
   TRootRect CreateAt() const;
 
   // For the window just created at CreateAt(), with all its other hints
-  // set, before it is mapped: sets its size hints and, where the manager
-  // lists _NET_REQUEST_FRAME_EXTENTS, asks how large the frame will be,
-  // waits for the answer (properties.h says how long at most) and sizes
-  // the window for it. Asked once per placement.
+  // set, before it is mapped: sets its size hints, and starts reading what
+  // the manager offers.
   void Prepare(Window W);
+  // Then, once the caller has done what it can meanwhile: where the manager
+  // lists _NET_REQUEST_FRAME_EXTENTS, asks how large the frame will be,
+  // waits for the answer (properties.h says how long at most) and sizes the
+  // window for it. Asked once per placement.
+  void AwaitFrame();
 
   // Every event of the window (others are ignored): notes what may tell of
   // the frame. Looking is left to Settle.
@@ -75,6 +78,13 @@ class TPlacement {
   TPlacementPhase Phase() const { return State_.Phase; }
 
  private:
+  // Whether the placement may still move or size the window without a new
+  // manager: mapped and not yet at a settled end, or with a deadline.
+  bool Pending() const;
+  // Says it on the window (_QUARVEL_PLACEMENT_PENDING, 1 or 0) when it
+  // changes, where a test or a tool can hear that the window has settled;
+  // a ping round trip cannot see the placement's deadlines.
+  void Publish();
   using Clock = std::chrono::steady_clock;
 
   void SetHints(const TRootRect& Client, const TFrameExtents& Frame);
@@ -88,6 +98,7 @@ class TPlacement {
   const TPlacementGoal Goal_;
   TPlacementState State_;
   bool RequestMade_ = false;  // the frame extents request has been made
+  bool Asking_ = false;       // and its answer not yet awaited
   bool Mapped_ = false;
   bool Dirty_ = false;        // an event that may tell of the frame is not yet looked at
   bool Exposed_ = false;      // an Expose has come since the window was mapped
@@ -96,6 +107,7 @@ class TPlacement {
   bool LookAgain_ = false;
   Clock::time_point LookAgainAt_;
   int ReportedWidth_ = 0, ReportedHeight_ = 0;  // the client size last reported (or created)
+  int Published_ = -1;  // what _QUARVEL_PLACEMENT_PENDING last said
 };
 
 // For the event loop's wait, with the queue dry: settles every placement on

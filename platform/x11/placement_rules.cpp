@@ -102,6 +102,15 @@ bool MovedByOthers(const TPlacementState& State, const TFrameExtents& Frame, con
          (State.BeenPlaced || Client.Width != State.Asked.Width || Client.Height != State.Asked.Height);
 }
 
+// The client has the size of a request of ours that was not seen applied
+// when it was made (a manager taking over the screen applies what was
+// asked of the window while no manager held it): the window's size is
+// still ours to correct, not the user's.
+bool OurRequestAppliedLate(const TPlacementState& State, const TRootRect& Client) {
+  return State.Phase != Phase::Correcting && State.Outstanding && Client.Width == State.Outstanding->Width &&
+         Client.Height == State.Outstanding->Height;
+}
+
 TPlacementDecision Hold(const TPlacementState& State) { return {State, TPlacementAction::Wait, {}, {}, false}; }
 
 TPlacementDecision LookAgain(TPlacementState State) {
@@ -134,6 +143,7 @@ TPlacementState PlacementAskedBeforeMap(const TPlacementState& State, const TRoo
   Next.Asked = Request;
   Next.Moves = Request.X != Created.X || Request.Y != Created.Y;
   Next.AskedBeforeMap = true;
+  Next.Outstanding = Request;
   return Next;
 }
 
@@ -150,6 +160,7 @@ TPlacementState PlacementReparented(const TPlacementState& State, bool ToRoot, i
   Next.Phase = State.Phase == Phase::NotMapped ? Phase::NotMapped : Phase::Awaiting;
   Next.Known = State.Known;
   Next.Asked = State.Asked;
+  Next.Outstanding = State.Outstanding;
   // Given back to the root, the window is where the leaving manager put it,
   // and that counts as asked: the next request's offset is from there.
   if (ToRoot) {
@@ -178,7 +189,12 @@ TPlacementDecision DecidePlacement(const TPlacementGoal& Goal, const TPlacementS
     // refuse: where a window first goes is the manager's to say.
     Next.Applied = Applied && !State.AskedBeforeMap;
     Next.AskedBeforeMap = false;
+    if (Applied) Next.Outstanding.reset();
     SizeSettled = Applied;
+  } else if (OurRequestAppliedLate(State, Client)) {
+    Next.Asked = *State.Outstanding;
+    Next.Outstanding.reset();
+    Next.BeenPlaced = false;
   }
 
   // Which frame the window has, once a look can tell.
@@ -232,6 +248,7 @@ TPlacementDecision DecidePlacement(const TPlacementGoal& Goal, const TPlacementS
     }
     ++Next.Reasks;
     Next.Phase = Phase::Correcting;
+    Next.Outstanding = Next.Asked;
     return {Next, TPlacementAction::Ask, Next.Asked, Frame, SizeSettled};
   }
   if (ManagerKeepsItElsewhere(Next, Frame, Client, Want)) {
@@ -262,6 +279,7 @@ TPlacementDecision DecidePlacement(const TPlacementGoal& Goal, const TPlacementS
                       : Request.X != Next.Asked.X || Request.Y != Next.Asked.Y;
   Next.From = Look.Client;
   Next.Asked = Request;
+  Next.Outstanding = Request;
   Next.Known = Frame;
   Next.Applied = false;
   Next.Phase = Phase::Correcting;

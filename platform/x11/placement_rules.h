@@ -67,6 +67,9 @@ struct TPlacementState {
   // it maps the window, or later.
   bool AskedBeforeMap = false;
   bool Applied = false;  // the last request was applied (not waited out)
+  // The last request made and not yet seen applied, kept through a new
+  // parent: a manager may still apply it later.
+  std::optional<TRootRect> Outstanding;
   bool BeenPlaced = false;  // the frame has been at the goal under this manager
   int Corrections = 0;   // requests made for new frame values under this manager
   int Reasks = 0;        // requests made again after the manager let one pass unapplied

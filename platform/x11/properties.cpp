@@ -2,11 +2,15 @@
 #include "platform/x11/properties.h"
 
 #include <X11/Xatom.h>
+#include <X11/Xlib-xcb.h>
 #include <X11/Xutil.h>
+#include <xcb/xcb.h>
 #include <poll.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -86,33 +90,107 @@ std::vector<std::pair<Display*, TManagerInfo>>& ManagerInfos() {
   return Known;
 }
 
+void DropPendingManager(Display* Dpy);
+
 void ForgetManagerOf(Display* Dpy) {
   std::erase_if(ManagerInfos(), [Dpy](const auto& Entry) { return Entry.first == Dpy; });
+  DropPendingManager(Dpy);
+}
+
+// The root's two properties are asked as soon as the manager is first of
+// interest (AskManager) and read when it is needed, so their round trip
+// overlaps whatever the caller does meanwhile; the check window's follows.
+struct TPendingManager {
+  Display* Dpy;
+  xcb_get_property_cookie_t Check, Supported;
+  std::chrono::steady_clock::time_point Asked;
+};
+
+std::vector<TPendingManager>& PendingManagers() {
+  static std::vector<TPendingManager> Pending;
+  return Pending;
+}
+
+xcb_get_property_cookie_t AskProperty(Display* Dpy, xcb_window_t W, Atom Property, xcb_atom_t Type) {
+  return xcb_get_property(XGetXCBConnection(Dpy), 0, W, static_cast<xcb_atom_t>(Property), Type, 0, 4096);
+}
+
+std::vector<long> PropertyItems(Display* Dpy, xcb_get_property_cookie_t Cookie, xcb_atom_t Type) {
+  std::vector<long> Result;
+  // A window gone is an answer, not a fault: its error is taken here.
+  xcb_generic_error_t* Error = nullptr;
+  xcb_get_property_reply_t* Reply = xcb_get_property_reply(XGetXCBConnection(Dpy), Cookie, &Error);
+  std::free(Error);
+  if (Reply != nullptr && Reply->type == Type && Reply->format == 32) {
+    const auto* Values = static_cast<const std::uint32_t*>(xcb_get_property_value(Reply));
+    Result.assign(Values, Values + xcb_get_property_value_length(Reply) / 4);
+  }
+  std::free(Reply);
+  return Result;
+}
+
+void DropPendingManager(Display* Dpy) {
+  std::erase_if(PendingManagers(), [Dpy](const TPendingManager& P) {
+    if (P.Dpy != Dpy) return false;
+    xcb_discard_reply(XGetXCBConnection(Dpy), P.Check.sequence);
+    xcb_discard_reply(XGetXCBConnection(Dpy), P.Supported.sequence);
+    return true;
+  });
+}
+
+}  // namespace
+
+void AskWindowManager(Display* Dpy) {
+  for (const auto& [Of, Info] : ManagerInfos())
+    if (Of == Dpy) return;
+  for (const TPendingManager& P : PendingManagers())
+    if (P.Dpy == Dpy) return;
+  const TAtoms& Atoms = AtomsOf(Dpy);
+  const xcb_window_t Root = static_cast<xcb_window_t>(DefaultRootWindow(Dpy));
+  PendingManagers().push_back({Dpy, AskProperty(Dpy, Root, Atoms.NetSupportingWmCheck, XCB_ATOM_WINDOW),
+                               AskProperty(Dpy, Root, Atoms.NetSupported, XCB_ATOM_ATOM),
+                               std::chrono::steady_clock::now()});
+}
+
+namespace {
+
+TManagerInfo ReadManager(Display* Dpy) {
+  AskWindowManager(Dpy);
+  auto Found = std::find_if(PendingManagers().begin(), PendingManagers().end(),
+                            [Dpy](const TPendingManager& P) { return P.Dpy == Dpy; });
+  const TPendingManager Pending = *Found;
+  PendingManagers().erase(Found);
+  const auto Announced = PropertyItems(Dpy, Pending.Check, XCB_ATOM_WINDOW);
+  std::vector<long> Supported = PropertyItems(Dpy, Pending.Supported, XCB_ATOM_ATOM);
+  TManagerInfo Info;
+  // At most: the round trip may have overlapped other work.
+  Info.RoundTrip = std::chrono::steady_clock::now() - Pending.Asked;
+  if (Announced.empty()) return Info;
+  // A stale id left by a manager that has gone does not name itself (and
+  // its window, gone, has no properties).
+  const Atom Check = AtomsOf(Dpy).NetSupportingWmCheck;
+  const auto Self =
+      PropertyItems(Dpy, AskProperty(Dpy, static_cast<xcb_window_t>(Announced[0]), Check, XCB_ATOM_WINDOW),
+                    XCB_ATOM_WINDOW);
+  Info.Runs = !Self.empty() && Self[0] == Announced[0];
+  // _NET_SUPPORTED is a dead manager's unless one runs.
+  if (Info.Runs) Info.Supported = std::move(Supported);
+  return Info;
 }
 
 const TManagerInfo& ManagerOf(Display* Dpy) {
   auto& Known = ManagerInfos();
   for (const auto& [Of, Info] : Known)
     if (Of == Dpy) return Info;
-  const auto Start = std::chrono::steady_clock::now();
-  TManagerInfo Info;
-  const Atom Check = AtomsOf(Dpy).NetSupportingWmCheck;
-  const auto Announced = LongProperty(Dpy, DefaultRootWindow(Dpy), Check, XA_WINDOW);
-  int Trips = 1;
-  if (!Announced.empty()) {
-    // A stale id left by a manager that has gone does not name itself.
-    const auto Self = LongProperty(Dpy, static_cast<Window>(Announced[0]), Check, XA_WINDOW);
-    Info.Runs = !Self.empty() && Self[0] == Announced[0];
-    ++Trips;
+  static std::vector<Display*> Hooked;
+  if (std::find(Hooked.begin(), Hooked.end(), Dpy) == Hooked.end()) {
+    Hooked.push_back(Dpy);
+    WhenDisplayCloses(Dpy, [](Display* Closing) {
+      ForgetManagerOf(Closing);
+      std::erase(Hooked, Closing);
+    });
   }
-  // _NET_SUPPORTED is a dead manager's unless one runs.
-  if (Info.Runs) {
-    Info.Supported = LongProperty(Dpy, DefaultRootWindow(Dpy), AtomsOf(Dpy).NetSupported, XA_ATOM);
-    ++Trips;
-  }
-  Info.RoundTrip = (std::chrono::steady_clock::now() - Start) / Trips;
-  if (Known.empty() || std::none_of(Known.begin(), Known.end(), [Dpy](const auto& E) { return E.first == Dpy; }))
-    WhenDisplayCloses(Dpy, ForgetManagerOf);
+  TManagerInfo Info = ReadManager(Dpy);
   Known.emplace_back(Dpy, std::move(Info));
   return Known.back().second;
 }

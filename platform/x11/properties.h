@@ -27,6 +27,10 @@ bool WindowManagerRuns(Display* Dpy);
 // Whether a running EWMH window manager lists Feature in _NET_SUPPORTED.
 // Read once per manager.
 bool WindowManagerSupports(Display* Dpy, Atom Feature);
+// Starts reading what the manager offers, where that is not known yet: the
+// answers travel while the caller does other work, and are taken at the
+// first question.
+void AskWindowManager(Display* Dpy);
 // A manager came or went (one of our windows has a new parent): the next
 // question reads afresh.
 void WindowManagerChanged(Display* Dpy);
@@ -40,8 +44,9 @@ std::optional<TFrameExtents> FrameExtentsOf(Display* Dpy, Window W);
 // Asks the window manager how large a frame it will put round W, as it is
 // now hinted, before W is mapped, and waits for the answer: long enough for
 // a busy machine or a slow link (a second, or twenty round trips where
-// those are longer). Asked only of a manager that lists _NET_REQUEST_FRAME_EXTENTS;
-// nothing without one, or when it does not answer in time.
+// those are longer). Asked only of a manager that lists
+// _NET_REQUEST_FRAME_EXTENTS; nothing without one, or when it does not
+// answer in time.
 std::optional<TFrameExtents> RequestFrameExtents(Display* Dpy, Window W);
 
 // The caption as WM_NAME, WM_ICON_NAME, _NET_WM_NAME and _NET_WM_ICON_NAME.

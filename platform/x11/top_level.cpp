@@ -35,16 +35,18 @@ Window CreateTopLevel(Display* Dpy, const TTopLevelSurface& Surface, const TTopL
   const TAtoms& Atoms = AtomsOf(Dpy);
   SetTitle(Dpy, W, Look.Caption);
   SetWindowIdentity(Dpy, W, Look.Identity);
+  if (Look.Kind == TTopLevelLook::ModalDialog)
+    SetModalDialog(Dpy, W, Look.Owner);
+  else
+    SetLongProperty(Dpy, W, Atoms.NetWmWindowType, XA_ATOM, {static_cast<long>(Atoms.NetWmWindowTypeNormal)});
+  // What the manager offers is read while the counters are set up.
+  Placement.Prepare(W);
   // The ping lets a manager tell a window that hangs from one that is busy
   // drawing; it is answered from every loop, the error box's too.
   std::vector<Atom> Protocols = {Atoms.WmDeleteWindow, Atoms.NetWmPing};
   if (Sync.Attach(Dpy, W)) Protocols.push_back(Atoms.NetWmSyncRequest);
   XSetWMProtocols(Dpy, W, Protocols.data(), static_cast<int>(Protocols.size()));
-  if (Look.Kind == TTopLevelLook::ModalDialog)
-    SetModalDialog(Dpy, W, Look.Owner);
-  else
-    SetLongProperty(Dpy, W, Atoms.NetWmWindowType, XA_ATOM, {static_cast<long>(Atoms.NetWmWindowTypeNormal)});
-  Placement.Prepare(W);
+  Placement.AwaitFrame();
   return W;
 }
 

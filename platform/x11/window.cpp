@@ -77,12 +77,15 @@ bool RealizeFormWindow(TXWindow* Window, Visual* Vis, int Depth) {
       Shared ? DefaultColormap(Dpy, Screen) : XCreateColormap(Dpy, DefaultRootWindow(Dpy), Vis, AllocNone);
   TXErrorScope Errors(Dpy);
   const TWindowLook& Look = Window->Look;
+  const unsigned long Creation = NextRequest(Dpy);
   const ::Window New =
       CreateTopLevel(Dpy, {Vis, Depth, Cmap, PixelOf(Dpy, Vis, Cmap, Look.Colour)},
                      {TTopLevelLook::Normal, None, Look.Caption, Look.Identity},
                      *Window->Placement, Window->Sync);
-  // The error, if any, is left to the caller's scope to report.
-  if (New == 0 || Errors.Peek() != 0) {
+  // The error, if any, is left to the caller's scope to report. The window's
+  // creation has been answered by the round trips made since; an error of a
+  // request after it reaches the caller's scope all the same.
+  if (New == 0 || Errors.PeekBefore(Creation + 1) != 0) {
     if (New != 0) XDestroyWindow(Dpy, New);
     if (!Shared) XFreeColormap(Dpy, Cmap);
     XSync(Dpy, False);

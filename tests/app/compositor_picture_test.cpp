@@ -38,7 +38,10 @@ TEST(CompositorPicture, MutterShowsEveryLatePaint) {
     auto Program = Session.Start({QUARVEL_EXE}, {{"LD_PRELOAD", LATE_FLUSH_SHIM}});
     const Window Client = xtest::WaitForWindow(Dpy, "Logo Quarvel", kAppearTimeout);
     ASSERT_NE(Client, 0u) << "start " << Start << "\n" << Program->Stderr();
-    const xtest::ShownPicture Seen = xtest::WaitUntilShown(Dpy, Client, kErase, kAppearTimeout, 5s);
+    // A stale picture stays stale for good, so the screen is given as long
+    // as a busy machine may need to composite the picture: only a picture
+    // that never comes is judged.
+    const xtest::ShownPicture Seen = xtest::WaitUntilShown(Dpy, Client, kErase, kAppearTimeout, kAppearTimeout);
     ASSERT_NE(Seen.Verdict, xtest::Shown::NeverFinished) << "start " << Start << "\n" << Program->Stderr();
     if (Seen.Verdict == xtest::Shown::StaleBackground) {
       Stale += " " + std::to_string(Start);

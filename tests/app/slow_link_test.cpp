@@ -14,10 +14,10 @@
 #include <X11/Xlib.h>
 
 #include <chrono>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "harness/frame_watch.h"
 #include "harness/link_proxy.h"
 #include "harness/window_test_support.h"
 #include "harness/x_capture.h"
@@ -36,68 +36,6 @@ constexpr int kStarts = 5;
 // wait of the program's own, at either delay.
 constexpr auto kWatch = 3s;
 
-// The root's children as the server reports them: where each is, and
-// whether it is shown.
-class TFrameWatch {
- public:
-  explicit TFrameWatch(Display* Dpy) : Dpy_(Dpy) {
-    XSelectInput(Dpy_, DefaultRootWindow(Dpy_), SubstructureNotifyMask);
-    XSync(Dpy_, False);
-  }
-  ~TFrameWatch() { XSelectInput(Dpy_, DefaultRootWindow(Dpy_), NoEventMask); }
-
-  // Reads every report that has come; each shown geometry other than
-  // Wanted is kept.
-  void Read(const xtest::Rect& Wanted) {
-    while (XPending(Dpy_) > 0) {
-      XEvent Event;
-      XNextEvent(Dpy_, &Event);
-      switch (Event.type) {
-        case CreateNotify: {
-          const XCreateWindowEvent& C = Event.xcreatewindow;
-          Windows_[C.window] = {false, {C.x, C.y, C.width + 2 * C.border_width, C.height + 2 * C.border_width}};
-          break;
-        }
-        case ConfigureNotify: {
-          const XConfigureEvent& C = Event.xconfigure;
-          if (C.event != DefaultRootWindow(Dpy_)) break;
-          TShown& W = Windows_[C.window];
-          W.Rect = {C.x, C.y, C.width + 2 * C.border_width, C.height + 2 * C.border_width};
-          if (W.Mapped) Check(W.Rect, Wanted);
-          break;
-        }
-        case MapNotify: {
-          if (Event.xmap.event != DefaultRootWindow(Dpy_)) break;
-          TShown& W = Windows_[Event.xmap.window];
-          W.Mapped = true;
-          Check(W.Rect, Wanted);
-          break;
-        }
-        case UnmapNotify:
-          if (Event.xunmap.event == DefaultRootWindow(Dpy_)) Windows_[Event.xunmap.window].Mapped = false;
-          break;
-        default:
-          break;
-      }
-    }
-  }
-
-  const std::vector<xtest::Rect>& Wrong() const { return Wrong_; }
-
- private:
-  struct TShown {
-    bool Mapped = false;
-    xtest::Rect Rect;
-  };
-  void Check(const xtest::Rect& Seen, const xtest::Rect& Wanted) {
-    if (!(Seen == Wanted)) Wrong_.push_back(Seen);
-  }
-
-  Display* Dpy_;
-  std::map<Window, TShown> Windows_;
-  std::vector<xtest::Rect> Wrong_;
-};
-
 struct TLinkCase {
   const char* Name;
   std::chrono::milliseconds Delay;
@@ -106,15 +44,15 @@ struct TLinkCase {
 class OverASlowLink : public testing::TestWithParam<TLinkCase> {};
 
 TEST_P(OverASlowLink, TheWindowIsRightFromItsFirstShowing) {
-  xtest::XSession Session({.WindowManager = "openbox"});
-  xtest::TLinkProxy Proxy(Session.DisplayName(), {.Delay = GetParam().Delay});
+  xtest::XSession Session({.WindowManager = "openbox", .ServerArgs = {}});
+  xtest::TLinkProxy Proxy(Session.DisplayName(), {.Delay = GetParam().Delay, .CutAfter = std::nullopt});
   Display* Dpy = Session.Connection();
   for (int Start = 0; Start < kStarts; ++Start) {
     SCOPED_TRACE("start " + std::to_string(Start + 1));
     Display* Watcher = Session.OpenConnection();
     ASSERT_NE(Watcher, nullptr);
     {
-      TFrameWatch Frames(Watcher);
+      xtest::FrameWatch Frames(Watcher);
       auto Program = Session.Start({QUARVEL_EXE}, {{"DISPLAY", Proxy.Address()}});
       const Window Client = xtest::WaitForWindow(Dpy, "Logo Quarvel", kAppearTimeout);
       ASSERT_NE(Client, 0u) << Program->Stderr();

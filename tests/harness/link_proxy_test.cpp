@@ -17,10 +17,10 @@ using namespace std::chrono_literals;
 
 // Each round trip crosses the proxy twice, and each crossing is held.
 TEST(LinkProxy, HoldsEveryRoundTripForTheDelayEachWay) {
-  xtest::XSession Session({.WindowManager = ""});
+  xtest::XSession Session({.WindowManager = "", .ServerArgs = {}});
   for (const auto Delay : {0ms, 40ms}) {
     SCOPED_TRACE(Delay.count());
-    xtest::TLinkProxy Proxy(Session.DisplayName(), {.Delay = Delay});
+    xtest::TLinkProxy Proxy(Session.DisplayName(), {.Delay = Delay, .CutAfter = std::nullopt});
     Display* Dpy = XOpenDisplay(Proxy.Address().c_str());
     ASSERT_NE(Dpy, nullptr);
     const auto Start = std::chrono::steady_clock::now();
@@ -38,9 +38,9 @@ TEST(LinkProxy, HoldsEveryRoundTripForTheDelayEachWay) {
 // A cut inside the connection's set-up leaves the client without a
 // display; one after it breaks the next request.
 TEST(LinkProxy, CutsTheLinkAfterTheBytesGiven) {
-  xtest::XSession Session({.WindowManager = ""});
+  xtest::XSession Session({.WindowManager = "", .ServerArgs = {}});
   {
-    xtest::TLinkProxy Proxy(Session.DisplayName(), {.CutAfter = 6});
+    xtest::TLinkProxy Proxy(Session.DisplayName(), {.Delay = {}, .CutAfter = 6});
     EXPECT_EQ(XOpenDisplay(Proxy.Address().c_str()), nullptr);
     EXPECT_EQ(Proxy.ClientBytes(), 6u);
   }
@@ -55,7 +55,7 @@ TEST(LinkProxy, CutsTheLinkAfterTheBytesGiven) {
   }
   // One byte more lets the same set-up and its round trip through; the
   // next request is cut inside.
-  xtest::TLinkProxy Proxy(Session.DisplayName(), {.CutAfter = SetUp + 1});
+  xtest::TLinkProxy Proxy(Session.DisplayName(), {.Delay = {}, .CutAfter = SetUp + 1});
   Display* Dpy = XOpenDisplay(Proxy.Address().c_str());
   ASSERT_NE(Dpy, nullptr);
   XSync(Dpy, False);

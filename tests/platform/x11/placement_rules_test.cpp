@@ -289,6 +289,22 @@ const std::vector<TManagerCase> kManagers = {
       GivenBack(101, 124), NewParent(Phase::Awaiting),
       Asks(Framed(101, 124, 198, 199, kKwin), {332, 168, 200, 183}, true),
       Sees(Framed(332, 168, 200, 183, kKwin), Phase::Placed, true)}},
+    // openbox --replace under load: the old one gives the window back, a
+    // correction for no frame is asked, and the new one frames the client
+    // before applying it, then applies it. That size is the request's, not
+    // the user's: corrected again for the new frame.
+    {"ReplacedWhileARequestTravels",
+     {Prepared(kFluxbox), Mapped(Phase::Correcting), Sees(Framed(332, 168, 198, 200, kFluxbox), Phase::Placed, true),
+      GivenBack(332, 168), Asks([] {
+        TPlacementLook Look = Alone({332, 168, 198, 200});
+        Look.ManagerHoldsScreen = true;
+        Look.ManagerKeepsExtents = true;
+        Look.Published = TFrameExtents{};
+        return Look;
+      }(), {332, 168, 200, 224}, false),
+      NewParent(Phase::Awaiting), Sees(Framed(332, 168, 198, 200, kFluxbox), Phase::Placed, true),
+      Asks(Framed(332, 168, 200, 224, kFluxbox), {332, 168, 198, 200}, false),
+      Sees(Framed(332, 168, 198, 200, kFluxbox), Phase::Placed, true)}},
     // A manager ended gives the window back to the root, moves it, and is
     // gone: with no manager the window is its own frame, and the server puts
     // it exactly where asked.
