@@ -240,7 +240,7 @@ class TErrorBox {
     // program's identity: the box is one of its windows, not an application
     // of its own.
     Window_ = CreateTopLevel(Dpy_, {Vis_, Depth_, Cmap_, Colours_.Pixel(Palette_.Face), Input},
-                             {TTopLevelLook::ModalDialog, Owner_, Caption, ProgramIdentity()}, Placement_, Sync_);
+                             {TTopLevelLook::ModalDialog, Owner_, Caption, ProgramIdentity()}, Placement_, Sync_, State_);
   }
 
   void CreatePicture() {
@@ -413,7 +413,7 @@ class TErrorBox {
   bool IsHeld(unsigned Keycode) const { return Keycode < 256 && (Held_[Keycode / 8] >> (Keycode % 8) & 1); }
 
   void HandleOwn(XEvent& Event) {
-    switch (HandleTopLevelEvent(Dpy_, Window_, Placement_, Sync_, Event)) {
+    switch (HandleTopLevelEvent(Dpy_, Window_, Placement_, Sync_, State_, Event)) {
       case TTopLevelEvent::Mapped:
         TakeFocus();
         Services_->Shown();
@@ -427,6 +427,7 @@ class TErrorBox {
         Dismissed_ = true;
         return;
       case TTopLevelEvent::Answered:
+      case TTopLevelEvent::Restored:  // the Expose that comes with it repaints
         return;
       case TTopLevelEvent::Other:
         break;
@@ -524,6 +525,7 @@ class TErrorBox {
   TErrorBoxLayout Layout_;
   TPlacement Placement_;
   TFrameSync Sync_;  // tells a compositing manager when the box's picture is whole
+  TTopLevelState State_;
   std::optional<TErrorBoxServices> Services_;  // screen reader, clipboard, bell
 
   Window Window_ = None;

@@ -418,7 +418,7 @@ BOOL wglMakeCurrent(HDC DC, HGLRC Context) {
     Fail(ERROR_NOT_SUPPORTED, Errors.Take());
     return FALSE;
   }
-  if (!Window->Mapped) {
+  if (!Window->State.Mapped) {
     // Mesa's software path sizes a window's buffers at the first
     // make-current. A window resized before it is shown (a tiling manager
     // does it, or the placement) would otherwise get its first paint at the

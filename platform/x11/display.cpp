@@ -2,6 +2,8 @@
 #include "platform/x11/display.h"
 
 #include <X11/XKBlib.h>
+#include <X11/Xlib-xcb.h>
+#include <xcb/sync.h>
 
 #include <errno.h>
 #include <unistd.h>
@@ -76,6 +78,9 @@ Display* OpenApplicationDisplay() {
       Connection = nullptr;
     }
     if (Connection != nullptr) {
+      // Whether the server counts (SYNC, for frame sync) is asked now, and
+      // answered in the atoms' round trip.
+      xcb_prefetch_extension_data(XGetXCBConnection(Connection), &xcb_sync_id);
       // Every atom the program uses, in one round trip, before any is needed.
       AtomsOf(Connection);
       Leader = CreateLeader(Connection);

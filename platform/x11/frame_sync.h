@@ -14,7 +14,9 @@
 //
 // A manager that asks for a sync before a resize (any that lists the
 // protocol, during a drag) hears the value it asked for once the window
-// has painted at its new size.
+// has painted at its new size, on the counter it said it reads: the
+// extended one when the request's last field is set, the basic one
+// otherwise. The SYNC extension is asked for once per connection.
 //
 // Needs from the caller: an open Display, one thread; Attach before the
 // window is mapped, BeginPaint before anything of the window is erased or
@@ -63,5 +65,6 @@ class TFrameSync {
   XID Extended_ = None;
   std::int64_t Value_ = 0;  // the extended counter's, as last set
   std::optional<std::int64_t> Asked_;  // a pending request's value
+  bool AskedExtended_ = false;         // for the extended counter, not the basic one
   bool Configured_ = false;            // and its configure has come
 };

@@ -267,16 +267,18 @@ TPlacementDecision DecidePlacement(const TPlacementGoal& Goal, const TPlacementS
   // The manager put the client at Client for what was last asked: whether
   // it reads a move as the frame's corner, the client's or the inside of its
   // border, asking for the goal less that offset puts the client at the
-  // goal. Both come from the one look, so the same look asks the same. With
-  // no manager the server places the window as asked, whatever moved it
-  // last.
-  const int OffsetX = Direct ? 0 : Client.X - Next.Asked.X, OffsetY = Direct ? 0 : Client.Y - Next.Asked.Y;
+  // goal. Both come from the one look, so the same look asks the same. A
+  // client no frame holds is put where it is asked, whatever moved it last:
+  // by the server with no manager, and as it is by a manager that has not
+  // framed it (one still leaving after giving it back moves it once more).
+  const bool AsAsked = Direct || !Look.Framed;
+  const int OffsetX = AsAsked ? 0 : Client.X - Next.Asked.X, OffsetY = AsAsked ? 0 : Client.Y - Next.Asked.Y;
   const TRootRect Request{Want.X - OffsetX, Want.Y - OffsetY, Want.Width, Want.Height};
   ++Next.Corrections;
   // A resize keeps the frame's corner under every manager: no move unless
   // one is needed.
-  Next.Moves = Direct ? Request.X != Client.X || Request.Y != Client.Y
-                      : Request.X != Next.Asked.X || Request.Y != Next.Asked.Y;
+  Next.Moves = AsAsked ? Request.X != Client.X || Request.Y != Client.Y
+                       : Request.X != Next.Asked.X || Request.Y != Next.Asked.Y;
   Next.From = Look.Client;
   Next.Asked = Request;
   Next.Outstanding = Request;

@@ -9,8 +9,32 @@
 #include "platform/x11/properties.h"
 #include "platform/x11/startup_notification.h"
 
+namespace {
+
+constexpr long kIconicState = 3;  // WM_STATE's state field (ICCCM 4.1.3.1)
+
+// The configure of W's own (not a child's) that the server or the manager
+// sent: what it changed, and whether it brings a paint.
+void Configured(Display* Dpy, Window W, TFrameSync& Sync, TTopLevelState& State, const XConfigureEvent& Size) {
+  if (Size.window != W) return;
+  const bool Shrunk = Size.width < State.Width || Size.height < State.Height;
+  const bool Resized = Size.width != State.Width || Size.height != State.Height;
+  State.Width = Size.width;
+  State.Height = Size.height;
+  if (Shrunk) {
+    Sync.BeginPaint();
+    XClearArea(Dpy, W, 0, 0, 0, 0, True);
+  }
+  // A resize of a shown window brings a paint (where it grew, or whole
+  // when it shrank); a move alone, or a configure that changes nothing,
+  // brings none and is answered now.
+  Sync.Configured(Resized && State.Mapped && !State.Iconic);
+}
+
+}  // namespace
+
 Window CreateTopLevel(Display* Dpy, const TTopLevelSurface& Surface, const TTopLevelLook& Look,
-                      TPlacement& Placement, TFrameSync& Sync) {
+                      TPlacement& Placement, TFrameSync& Sync, TTopLevelState& State) {
   // Created where it goes: some managers ignore a move made before mapping.
   const TRootRect Place = Placement.CreateAt();
   XSetWindowAttributes Attributes{};
@@ -31,6 +55,7 @@ Window CreateTopLevel(Display* Dpy, const TTopLevelSurface& Surface, const TTopL
       static_cast<unsigned>(Place.Height), 0, Surface.Depth, InputOutput, Surface.Vis,
       CWBackPixel | CWBorderPixel | CWColormap | CWBitGravity | CWEventMask, &Attributes);
   if (W == 0) return W;
+  State = {Place.Width, Place.Height, false, false};
 
   const TAtoms& Atoms = AtomsOf(Dpy);
   SetTitle(Dpy, W, Look.Caption);
@@ -51,12 +76,28 @@ Window CreateTopLevel(Display* Dpy, const TTopLevelSurface& Surface, const TTopL
 }
 
 TTopLevelEvent HandleTopLevelEvent(Display* Dpy, Window W, TPlacement& Placement, TFrameSync& Sync,
-                                   const XEvent& Event) {
+                                   TTopLevelState& State, const XEvent& Event) {
   Placement.Note(Event);
   switch (Event.type) {
     case MapNotify:
+      State.Mapped = true;
       CompleteStartup(Dpy);
       return TTopLevelEvent::Mapped;
+    case UnmapNotify:
+      Sync.BeginPaint();
+      State.Mapped = false;
+      return TTopLevelEvent::Other;
+    case ConfigureNotify:
+      Configured(Dpy, W, Sync, State, Event.xconfigure);
+      return TTopLevelEvent::Other;
+    case PropertyNotify: {
+      const Atom WmState = AtomsOf(Dpy).WmState;
+      if (Event.xproperty.atom != WmState) return TTopLevelEvent::Other;
+      const auto Items = LongProperty(Dpy, W, WmState, WmState);
+      const bool WasIconic = State.Iconic;
+      State.Iconic = !Items.empty() && Items[0] == kIconicState;
+      return WasIconic && !State.Iconic && State.Mapped ? TTopLevelEvent::Restored : TTopLevelEvent::Other;
+    }
     case ClientMessage: {
       const XClientMessageEvent& Message = Event.xclient;
       const TAtoms& Atoms = AtomsOf(Dpy);
@@ -76,7 +117,9 @@ TTopLevelEvent HandleTopLevelEvent(Display* Dpy, Window W, TPlacement& Placement
       return TTopLevelEvent::Answered;
     }
     case DestroyNotify:
-      return Event.xdestroywindow.window == W ? TTopLevelEvent::Destroyed : TTopLevelEvent::Other;
+      if (Event.xdestroywindow.window != W) return TTopLevelEvent::Other;
+      State.Mapped = false;
+      return TTopLevelEvent::Destroyed;
     default:
       return TTopLevelEvent::Other;
   }

@@ -11,15 +11,12 @@
 #include <memory>
 #include <vector>
 
-#include "platform/x11/atoms.h"
 #include "platform/x11/display.h"
 #include "platform/x11/errors.h"
 #include "platform/x11/properties.h"
 #include "platform/x11/top_level.h"
 
 namespace {
-
-constexpr long kIconicState = 3;  // WM_STATE's state field (ICCCM 4.1.3.1)
 
 std::vector<TFormWindowSubscriber*>& Subscribers() {
   static std::vector<TFormWindowSubscriber*> Known;
@@ -81,7 +78,7 @@ bool RealizeFormWindow(TXWindow* Window, Visual* Vis, int Depth) {
   const ::Window New =
       CreateTopLevel(Dpy, {Vis, Depth, Cmap, PixelOf(Dpy, Vis, Cmap, Look.Colour)},
                      {TTopLevelLook::Normal, None, Look.Caption, Look.Identity},
-                     *Window->Placement, Window->Sync);
+                     *Window->Placement, Window->Sync, Window->State);
   // The error, if any, is left to the caller's scope to report. The window's
   // creation has been answered by the round trips made since; an error of a
   // request after it reaches the caller's scope all the same.
@@ -92,9 +89,6 @@ bool RealizeFormWindow(TXWindow* Window, Visual* Vis, int Depth) {
     return false;
   }
   Window->Id = New;
-  const TRootRect Place = Window->Placement->CreateAt();
-  Window->ClientWidth = Place.Width;
-  Window->ClientHeight = Place.Height;
   Window->Vis = Vis;
   Window->Cmap = Cmap;
   Window->OwnsColormap = !Shared;
@@ -133,16 +127,15 @@ void HideFormWindow(TXWindow* Window) {
   // as far as being mapped.
   XWithdrawWindow(Dpy, Window->Id, DefaultScreen(Dpy));
   XSync(Dpy, False);
-  Window->Mapped = false;
+  Window->State.Mapped = false;
 }
 
 namespace {
 
 TFormWindowEvent Translate(TXWindow* Window, const XEvent& Event) {
   Display* Dpy = Window->Dpy;
-  switch (HandleTopLevelEvent(Dpy, Window->Id, *Window->Placement, Window->Sync, Event)) {
+  switch (HandleTopLevelEvent(Dpy, Window->Id, *Window->Placement, Window->Sync, Window->State, Event)) {
     case TTopLevelEvent::Mapped:
-      Window->Mapped = true;
       return TFormWindowEvent::Nothing;
     case TTopLevelEvent::CloseRequested:
       return TFormWindowEvent::Close;
@@ -150,10 +143,13 @@ TFormWindowEvent Translate(TXWindow* Window, const XEvent& Event) {
       // Gone from under us: nothing is left to show, so the form closes.
       Window->Id = 0;
       Window->Gone = true;
-      Window->Mapped = false;
       return TFormWindowEvent::Close;
     case TTopLevelEvent::Answered:
       return TFormWindowEvent::Nothing;
+    case TTopLevelEvent::Restored:
+      // xfwm4, fluxbox, fvwm, marco and kwin map and expose the window
+      // before they say so, while it still counted as iconified.
+      return TFormWindowEvent::Paint;
     case TTopLevelEvent::Other:
       break;
   }
@@ -166,44 +162,7 @@ TFormWindowEvent Translate(TXWindow* Window, const XEvent& Event) {
       XClearArea(Dpy, Window->Id, Area.x, Area.y, static_cast<unsigned>(Area.width),
                  static_cast<unsigned>(Area.height), False);
       // One paint for the whole series; none for an iconified window.
-      if (Area.count == 0 && Window->Mapped && !Window->Iconic) return TFormWindowEvent::Paint;
-      return TFormWindowEvent::Nothing;
-    }
-    case UnmapNotify:
-      // Mapped again, it shows the server's erase until it has been painted.
-      Window->Sync.BeginPaint();
-      Window->Mapped = false;
-      return TFormWindowEvent::Nothing;
-    case ConfigureNotify: {
-      const XConfigureEvent& Size = Event.xconfigure;
-      if (Size.window != Window->Id) return TFormWindowEvent::Nothing;
-      const int Width = Window->ClientWidth, Height = Window->ClientHeight;
-      const bool Shrunk = Size.width < Width || Size.height < Height;
-      Window->ClientWidth = Size.width;
-      Window->ClientHeight = Size.height;
-      // A shrunk window keeps its lower left (its bit gravity) and is
-      // exposed nowhere, but a manager that shrinks its frame first (fvwm
-      // restoring a maximised window) has clipped away what it kept: the
-      // whole window is exposed for one paint at its new size.
-      if (Shrunk) {
-        Window->Sync.BeginPaint();
-        XClearArea(Dpy, Window->Id, 0, 0, 0, 0, True);
-      }
-      // A resize of a shown window brings a paint (where it grew, or whole
-      // when it shrank); a move alone brings none.
-      const bool Resized = Size.width != Width || Size.height != Height;
-      Window->Sync.Configured(Resized && Window->Mapped && !Window->Iconic);
-      return TFormWindowEvent::Nothing;
-    }
-    case PropertyNotify: {
-      const Atom State = AtomsOf(Dpy).WmState;
-      if (Event.xproperty.atom != State) return TFormWindowEvent::Nothing;
-      const auto Items = LongProperty(Dpy, Window->Id, State, State);
-      const bool WasIconic = Window->Iconic;
-      Window->Iconic = !Items.empty() && Items[0] == kIconicState;
-      // Restored: xfwm4, fluxbox, fvwm, marco and kwin map and expose the
-      // window before they say so, while it still counted as iconified.
-      if (WasIconic && !Window->Iconic && Window->Mapped) return TFormWindowEvent::Paint;
+      if (Area.count == 0 && Window->State.Mapped && !Window->State.Iconic) return TFormWindowEvent::Paint;
       return TFormWindowEvent::Nothing;
     }
     default:

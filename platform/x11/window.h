@@ -19,6 +19,7 @@
 #include "platform/x11/frame_sync.h"
 #include "platform/x11/identity.h"
 #include "platform/x11/placement.h"
+#include "platform/x11/top_level.h"
 
 // What a top-level window shows and tells the window manager, fixed when it
 // is created.
@@ -46,10 +47,7 @@ struct TXWindow {
   bool OwnsColormap = false;  // Cmap was made for Vis and goes with the window
   std::optional<TPlacement> Placement;  // keeps the outer frame at Look's place and size
   TFrameSync Sync;            // tells a compositing manager when a paint is complete
-  bool Mapped = false;        // as the server last reported
-  bool Iconic = false;        // WM_STATE says the window manager iconified it
-  int ClientWidth = 0;        // the client's size as the server last reported
-  int ClientHeight = 0;
+  TTopLevelState State;       // mapped, iconified and the client's size, as the server last said
 };
 
 // Whoever keeps state keyed by the records, or sized from their client
@@ -93,7 +91,7 @@ enum class TFormWindowEvent { Nothing, Paint, Close };
 // Handles one event for the window: erases each exposed area in the
 // window's colour, the paint's frame begun (frame_sync.h: from the erase to
 // EndFormPaint a compositing manager takes no picture of the window), keeps
-// Mapped and Iconic, hands the event to the placement
+// State, hands the event to the placement
 // (which, when a correction it makes later changes the client's size, tells
 // the subscribers and has the whole window exposed), has the whole window
 // exposed when its client shrinks, and does what every

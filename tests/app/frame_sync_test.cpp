@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/scripted_manager.h"
 #include "harness/wait.h"
 #include "harness/window_test_support.h"
 #include "harness/x_capture.h"
@@ -35,95 +36,13 @@ using namespace window_test;
 
 constexpr std::uint32_t kErase = 0xF0F0F0;  // the form's background, erased before each paint
 
-std::optional<std::int64_t> CounterValue(Display* Dpy, XSyncCounter Counter) {
-  XSyncValue Value;
-  if (!XSyncQueryCounter(Dpy, Counter, &Value)) return std::nullopt;
-  return static_cast<std::int64_t>(XSyncValueHigh32(Value)) << 32 | XSyncValueLow32(Value);
-}
-
-// A manager of the test's own on its own connection: maps what asks to be
-// mapped, grants every configure, and otherwise does nothing.
-class TRedirectingManager {
- public:
-  explicit TRedirectingManager(const std::string& DisplayName) : Dpy_(XOpenDisplay(DisplayName.c_str())) {
-    if (Dpy_ == nullptr) return;
-    int EventBase = 0, ErrorBase = 0, Major = 0, Minor = 0;
-    Sync_ = XSyncQueryExtension(Dpy_, &EventBase, &ErrorBase) && XSyncInitialize(Dpy_, &Major, &Minor);
-    XSelectInput(Dpy_, DefaultRootWindow(Dpy_), SubstructureRedirectMask | SubstructureNotifyMask);
-    XSync(Dpy_, False);
-  }
-  ~TRedirectingManager() {
-    if (Dpy_ != nullptr) XCloseDisplay(Dpy_);
-  }
-  bool Ready() const { return Dpy_ != nullptr && Sync_; }
-  Display* Dpy() const { return Dpy_; }
-
-  // Handles what has come; the first map request's window is held unmapped
-  // until Map.
-  void Pump() {
-    while (XPending(Dpy_) > 0) {
-      XEvent Event;
-      XNextEvent(Dpy_, &Event);
-      if (Event.type == MapRequest) {
-        if (Client_ == 0) Client_ = Event.xmaprequest.window;
-        else XMapWindow(Dpy_, Event.xmaprequest.window);
-      } else if (Event.type == ConfigureRequest) {
-        const XConfigureRequestEvent& Request = Event.xconfigurerequest;
-        XWindowChanges Changes{};
-        Changes.x = Request.x;
-        Changes.y = Request.y;
-        Changes.width = Request.width;
-        Changes.height = Request.height;
-        XConfigureWindow(Dpy_, Request.window,
-                         static_cast<unsigned>(Request.value_mask & (CWX | CWY | CWWidth | CWHeight)), &Changes);
-      }
-    }
-    XSync(Dpy_, False);
-  }
-  Window Held() const { return Client_; }
-  void Map() {
-    XMapWindow(Dpy_, Client_);
-    XSync(Dpy_, False);
-  }
-
-  // What a manager sends when it grants a configure by changing nothing
-  // (ICCCM 4.1.5): the server itself sends no ConfigureNotify then.
-  void TellUnchanged(Window Client, const xtest::Rect& Place) {
-    XEvent Notify{};
-    Notify.xconfigure.type = ConfigureNotify;
-    Notify.xconfigure.event = Client;
-    Notify.xconfigure.window = Client;
-    Notify.xconfigure.x = Place.X;
-    Notify.xconfigure.y = Place.Y;
-    Notify.xconfigure.width = Place.Width;
-    Notify.xconfigure.height = Place.Height;
-    XSendEvent(Dpy_, Client, False, StructureNotifyMask, &Notify);
-    XSync(Dpy_, False);
-  }
-
-  std::optional<std::int64_t> Value(XSyncCounter Counter) { return CounterValue(Dpy_, Counter); }
-
-  // What mutter sends before it resizes a window during a drag.
-  void RequestSync(Window Client, std::int64_t Value) {
-    XEvent Message{};
-    Message.xclient.type = ClientMessage;
-    Message.xclient.window = Client;
-    Message.xclient.message_type = xtest::AtomOf(Dpy_, "WM_PROTOCOLS");
-    Message.xclient.format = 32;
-    Message.xclient.data.l[0] = static_cast<long>(xtest::AtomOf(Dpy_, "_NET_WM_SYNC_REQUEST"));
-    Message.xclient.data.l[1] = CurrentTime;
-    Message.xclient.data.l[2] = static_cast<long>(Value & 0xFFFFFFFF);
-    Message.xclient.data.l[3] = static_cast<long>(Value >> 32);
-    Message.xclient.data.l[4] = 1;  // the extended counter is the one read
-    XSendEvent(Dpy_, Client, False, NoEventMask, &Message);
-    XSync(Dpy_, False);
-  }
-
- private:
-  Display* Dpy_;
-  bool Sync_ = false;
-  Window Client_ = 0;
-};
+// A manager of the test's own on its own connection, pumped on the test's
+// thread: maps what asks to be mapped (the first window held unmapped
+// until Map), grants every configure, and otherwise does nothing.
+const xtest::ScriptedManagerWays kRedirecting{.Announce = false,
+                                              .Frames = false,
+                                              .Unframed = xtest::ScriptedManagerWays::Granted,
+                                              .HoldsFirstMap = true};
 
 // Hears, in the server's order, the window's damage (d) and each new value
 // of one of its counters (O odd, E even), as a compositing manager hears
@@ -186,6 +105,11 @@ class TWatcher {
   std::string Heard_;
 };
 
+struct TSyncCase {
+  const char* Name;
+  bool Extended;  // the request's data.l[4]: the manager reads the extended counter
+};
+
 struct TConfigureCase {
   const char* Name;
   int Dx, Dy, Dw, Dh;  // from where the window is
@@ -201,7 +125,7 @@ struct TPaintedWindow {
 
 // Checks the window's side of the protocol up to its first paint; leaves
 // Client 0 (and the test failed) where it is not kept.
-TPaintedWindow StartAndPaint(TRedirectingManager& Manager, harness::Process& Program) {
+TPaintedWindow StartAndPaint(xtest::ScriptedManager& Manager, harness::Process& Program) {
   Display* Dpy = Manager.Dpy();
   TPaintedWindow Result;
   // Held at its map request, the window offers the protocol and lists a
@@ -253,7 +177,7 @@ TPaintedWindow StartAndPaint(TRedirectingManager& Manager, harness::Process& Pro
 
 TEST(FrameSync, TheCountersSayWhenThePictureIsOnTheWindow) {
   xtest::XSession Session({.WindowManager = "", .ServerArgs = {}});
-  TRedirectingManager Manager(Session.DisplayName());
+  xtest::ScriptedManager Manager(Session.DisplayName(), kRedirecting);
   ASSERT_TRUE(Manager.Ready()) << "no SYNC extension on the test's server";
   auto Program = Session.Start({QUARVEL_EXE});
   Display* Dpy = Manager.Dpy();
@@ -262,61 +186,78 @@ TEST(FrameSync, TheCountersSayWhenThePictureIsOnTheWindow) {
   const Window Client = Painted.Client;
   const XSyncCounter Basic = Painted.Basic, Extended = Painted.Extended;
   std::int64_t Now = Painted.Value;
-  // Hears the answer on the basic counter, the one most managers read.
-  TWatcher Watcher(Session.Connection(), Client, Basic);
-  ASSERT_TRUE(Watcher.Ready());
 
-  // Each request is answered, with the value asked on the basic counter and
-  // at least that on the extended one, even; by then the window shows what
-  // it shows once the program has nothing left to do.
+  // Each request is answered on the counter the manager says it reads (as
+  // GTK answers): the basic one with the value asked, the extended one
+  // with at least that, even; the other counter is left to itself. By then
+  // the window shows what it shows once the program has nothing left to do.
+  const TSyncCase Readers[] = {
+      {"a manager reading the basic counter (most do)", false},
+      {"a manager reading the extended counter (mutter)", true},
+  };
   const TConfigureCase Cases[] = {
       {"a move alone", 40, 30, 0, 0},
       {"a growth", 0, 0, 60, 40},
       {"a shrink", 0, 0, -90, -70},
       {"a configure that changes nothing (told by the manager)", 0, 0, 0, 0},
   };
-  for (const TConfigureCase& Case : Cases) {
-    SCOPED_TRACE(Case.Name);
-    const xtest::Rect From = xtest::RootGeometry(Dpy, Client);
-    const std::int64_t Asked = Now + 240;
-    Watcher.Forget();
-    Manager.RequestSync(Client, Asked);
-    if (Case.Dx == 0 && Case.Dy == 0 && Case.Dw == 0 && Case.Dh == 0)
-      Manager.TellUnchanged(Client, From);
-    else
-      XMoveResizeWindow(Dpy, Client, From.X + Case.Dx, From.Y + Case.Dy, static_cast<unsigned>(From.Width + Case.Dw),
-                        static_cast<unsigned>(From.Height + Case.Dh));
-    xtest::Image AtAnswer;
-    std::optional<std::int64_t> BasicNow, ExtendedNow;
-    const bool Answered = xtest::WaitUntil(
-        [&] {
-          Manager.Pump();
-          BasicNow = Manager.Value(Basic);
-          ExtendedNow = Manager.Value(Extended);
-          if (BasicNow != Asked) return false;
-          AtAnswer = xtest::Capture(Dpy, Client);
-          return true;
-        },
-        kAppearTimeout);
-    ASSERT_TRUE(Answered) << "basic counter " << BasicNow.value_or(-1) << ", asked " << Asked << "\n"
-                          << Program->Stderr();
-    ASSERT_TRUE(ExtendedNow.has_value());
-    EXPECT_GE(*ExtendedNow, Asked);
-    EXPECT_EQ(*ExtendedNow % 2, 0);
-    Now = *ExtendedNow;
+  for (const TSyncCase& Reader : Readers) {
+    SCOPED_TRACE(Reader.Name);
+    // Hears the answer on the counter answered.
+    TWatcher Watcher(Session.Connection(), Client, Reader.Extended ? Extended : Basic);
+    ASSERT_TRUE(Watcher.Ready());
+    for (const TConfigureCase& Case : Cases) {
+      SCOPED_TRACE(Case.Name);
+      const xtest::Rect From = xtest::RootGeometry(Dpy, Client);
+      const std::optional<std::int64_t> BasicBefore = Manager.Value(Basic);
+      ASSERT_TRUE(BasicBefore.has_value());
+      // Past both counters: a value either already holds answers nothing.
+      const std::int64_t Asked = std::max(Now, *BasicBefore) + 240;
+      Watcher.Forget();
+      Manager.RequestSync(Client, Asked, Reader.Extended);
+      if (Case.Dx == 0 && Case.Dy == 0 && Case.Dw == 0 && Case.Dh == 0)
+        Manager.TellUnchanged(Client, From);
+      else
+        XMoveResizeWindow(Dpy, Client, From.X + Case.Dx, From.Y + Case.Dy,
+                          static_cast<unsigned>(From.Width + Case.Dw), static_cast<unsigned>(From.Height + Case.Dh));
+      xtest::Image AtAnswer;
+      std::optional<std::int64_t> BasicNow, ExtendedNow;
+      const bool Answered = xtest::WaitUntil(
+          [&] {
+            Manager.Pump();
+            BasicNow = Manager.Value(Basic);
+            ExtendedNow = Manager.Value(Extended);
+            if (Reader.Extended ? ExtendedNow < Asked : BasicNow != Asked) return false;
+            AtAnswer = xtest::Capture(Dpy, Client);
+            return true;
+          },
+          kAppearTimeout);
+      ASSERT_TRUE(Answered) << "basic counter " << BasicNow.value_or(-1) << ", extended "
+                            << ExtendedNow.value_or(-1) << ", asked " << Asked << "\n"
+                            << Program->Stderr();
+      ASSERT_TRUE(ExtendedNow.has_value());
+      EXPECT_EQ(*ExtendedNow % 2, 0);
+      if (Reader.Extended) {
+        EXPECT_GE(*ExtendedNow, Asked);
+        EXPECT_EQ(BasicNow, BasicBefore) << "the basic counter answered a request for the extended one";
+      } else {
+        EXPECT_LT(*ExtendedNow, Asked) << "the extended counter answered a request for the basic one";
+      }
+      Now = *ExtendedNow;
 
-    ASSERT_TRUE(CaughtUp(Session, Client));
-    Manager.Pump();
-    const xtest::Image Settled = xtest::Capture(Dpy, Client);
-    EXPECT_TRUE(AtAnswer.Width == Settled.Width && AtAnswer.Pixels == Settled.Pixels)
-        << "answered before the window showed its picture: " << AtAnswer.Count(kErase)
-        << " pixels still erased then, " << Settled.Count(kErase) << " once settled";
-    // In the server's order: the answer, then no drawing of the window.
-    const std::string Heard = Watcher.Take();
-    EXPECT_EQ(std::count(Heard.begin(), Heard.end(), 'E'), 1) << Heard;
-    EXPECT_EQ(Heard.find('d', Heard.find('E')), std::string::npos) << "drawn after the answer: " << Heard;
-    if (Case.Dw != 0) {
-      EXPECT_NE(Heard.find('d'), std::string::npos) << "no paint at the new size: " << Heard;
+      ASSERT_TRUE(CaughtUp(Session, Client));
+      Manager.Pump();
+      const xtest::Image Settled = xtest::Capture(Dpy, Client);
+      EXPECT_TRUE(AtAnswer.Width == Settled.Width && AtAnswer.Pixels == Settled.Pixels)
+          << "answered before the window showed its picture: " << AtAnswer.Count(kErase)
+          << " pixels still erased then, " << Settled.Count(kErase) << " once settled";
+      // In the server's order: the answer, then no drawing of the window.
+      const std::string Heard = Watcher.Take();
+      EXPECT_EQ(std::count(Heard.begin(), Heard.end(), 'E'), 1) << Heard;
+      EXPECT_EQ(Heard.find('d', Heard.find('E')), std::string::npos) << "drawn after the answer: " << Heard;
+      if (Case.Dw != 0) {
+        EXPECT_NE(Heard.find('d'), std::string::npos) << "no paint at the new size: " << Heard;
+      }
     }
   }
 
@@ -333,7 +274,7 @@ TEST(FrameSync, TheCountersSayWhenThePictureIsOnTheWindow) {
 // is a repaint with no drawing of the server's own before it.
 TEST(FrameSync, ARepaintDrawsOnlyInsideAnOddValue) {
   xtest::XSession Session({.WindowManager = "", .ServerArgs = {}});
-  TRedirectingManager Manager(Session.DisplayName());
+  xtest::ScriptedManager Manager(Session.DisplayName(), kRedirecting);
   ASSERT_TRUE(Manager.Ready()) << "no SYNC extension on the test's server";
   auto Program = Session.Start({QUARVEL_EXE});
   const TPaintedWindow Painted = StartAndPaint(Manager, *Program);

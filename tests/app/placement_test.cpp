@@ -11,19 +11,12 @@
 // executables (QUARVEL_EXE, QUARVEL_SNAPSHOT).
 #include <gtest/gtest.h>
 
-#include <X11/Xatom.h>
 #include <X11/Xutil.h>
-#include <poll.h>
 
-#include <algorithm>
-#include <atomic>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
-#include <utility>
-#include <vector>
 
+#include "harness/scripted_manager.h"
 #include "harness/wait.h"
 #include "harness/window_test_support.h"
 #include "harness/x_capture.h"
@@ -100,167 +93,17 @@ INSTANTIATE_TEST_SUITE_P(Replaced, AfterAnotherManager,
 
 // --- Managers of the test's own ------------------------------------------------
 
-// What the test's own manager does besides framing without decoration.
-struct TFakeManagerWays {
-  // Frames as kwin_x11 without decorations does under load: right after
-  // the reparent the frame is still at 0,0 and 1x1 while the client
-  // already counts as framed (extents published, all zero); only this much
-  // later does the frame move to the client's place, with kwin's synthetic
-  // ConfigureNotify.
-  std::chrono::milliseconds FrameDelay{0};
-  // Keeps frames right of KeepFromX, as xfwm4 keeps windows on a monitor
-  // that has an output: a window mapped left of it goes wholly there, a
-  // move asked further left leaves KeepVisible pixels of the frame there.
-  // 0: anywhere.
-  int KeepFromX = 0;
-  int KeepVisible = 0;
-};
-
-// A window manager of the test's own, for orders and refusals that the real
-// managers show only sometimes (kwin's order in about one start in three
-// under load) or only on set-ups a session cannot make (xfwm4 on a screen
-// whose left monitor has no output). Moves a keeping manager is asked for
-// take the frame's corner from the request, and are recorded.
-class TFakeManager {
- public:
-  TFakeManager(const std::string& DisplayName, const TFakeManagerWays& Ways)
-      : Dpy_(XOpenDisplay(DisplayName.c_str())), Ways_(Ways) {
-    if (Dpy_ == nullptr) return;
-    Check_ = xtest::AnnounceWindowManager(Dpy_, {"_NET_FRAME_EXTENTS"});
-  }
-  ~TFakeManager() {
-    Stop_ = true;
-    if (Thread_.joinable()) Thread_.join();
-    if (Dpy_ != nullptr) XCloseDisplay(Dpy_);
-  }
-
-  // Manages on a thread of its own (its connection is used there alone)
-  // until the manager is destroyed.
-  void Start() {
-    Thread_ = std::thread([this] {
-      while (!Stop_) {
-        const int Asked = SettleAsked_;
-        // Everything sent to the manager before it was asked is in.
-        if (Asked != SettleDone_) XSync(Dpy_, False);
-        while (XPending(Dpy_) > 0) {
-          XEvent Event;
-          XNextEvent(Dpy_, &Event);
-          if (Event.type == MapRequest) Frame(Event.xmaprequest.window);
-          else if (Event.type == ConfigureRequest) Configure(Event.xconfigurerequest);
-        }
-        if (GiveBack_) {
-          XWindowAttributes Frame{};
-          XGetWindowAttributes(Dpy_, Frame_, &Frame);
-          XReparentWindow(Dpy_, Client_, DefaultRootWindow(Dpy_), Frame.x, Frame.y);
-          XMoveWindow(Dpy_, Client_, Frame.x + 1, Frame.y + 20);
-          XDestroyWindow(Dpy_, Frame_);
-          XCloseDisplay(Dpy_);
-          Dpy_ = nullptr;
-          Left_ = true;
-          return;
-        }
-        SettleDone_ = Asked;
-        if (Asked == SettleAsked_) {
-          pollfd Connection{ConnectionNumber(Dpy_), POLLIN, 0};
-          poll(&Connection, 1, 5);  // wakes for the next request, or to look at Stop_ again
-        }
-      }
-    });
-  }
-
-  // Returns once the manager has handled every request the server had
-  // taken when this was called (a round trip on its connection, then all
-  // it found).
-  bool Settle(std::chrono::milliseconds Timeout) {
-    const int Asked = ++SettleAsked_;
-    return xtest::WaitUntil([&] { return SettleDone_ == Asked; }, Timeout);
-  }
-
-  // Leaves as openbox does when it is ended: the client given back to the
-  // root at the frame's corner, then moved to where it showed inside the
-  // frame (as openbox restores a window's gravity), and the manager gone at
-  // once, before the program has looked.
-  bool GiveBackAndLeave(std::chrono::milliseconds Timeout) {
-    GiveBack_ = true;
-    return xtest::WaitUntil([&] { return Left_.load(); }, Timeout);
-  }
-
-  // The frame corners asked by moves of the framed client, in order.
-  std::vector<std::pair<int, int>> MovesAsked() const {
-    std::lock_guard<std::mutex> Lock(Mutex_);
-    return MovesAsked_;
-  }
-
- private:
-  void Frame(Window Client) {
-    XWindowAttributes Attributes{};
-    XGetWindowAttributes(Dpy_, Client, &Attributes);
-    Client_ = Client;
-    Frame_ = XCreateSimpleWindow(Dpy_, DefaultRootWindow(Dpy_), 0, 0, 1, 1, 0, 0, 0);
-    // A keeping manager takes the client's requests from its frame; the late
-    // framer leaves them to the server, which applies a move asked while the
-    // frame is still at the origin to the client inside it.
-    if (Ways_.KeepFromX > 0) XSelectInput(Dpy_, Frame_, SubstructureRedirectMask);
-    XReparentWindow(Dpy_, Client, Frame_, 0, 0);
-    XMapWindow(Dpy_, Client);
-    XMapWindow(Dpy_, Frame_);
-    const long None4[4] = {0, 0, 0, 0};
-    XChangeProperty(Dpy_, Client, xtest::AtomOf(Dpy_, "_NET_FRAME_EXTENTS"), XA_CARDINAL, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(None4), 4);
-    const long Normal[2] = {NormalState, 0};
-    XChangeProperty(Dpy_, Client, xtest::AtomOf(Dpy_, "WM_STATE"), xtest::AtomOf(Dpy_, "WM_STATE"), 32,
-                    PropModeReplace, reinterpret_cast<const unsigned char*>(Normal), 2);
-    XSync(Dpy_, False);
-    // Busy elsewhere: whatever the client asks meanwhile waits in the queue.
-    std::this_thread::sleep_for(Ways_.FrameDelay);
-    Place(std::max(Attributes.x, Ways_.KeepFromX), Attributes.y, Attributes.width, Attributes.height);
-  }
-
-  void Configure(const XConfigureRequestEvent& Request) {
-    if (Request.window != Client_) return;
-    XWindowAttributes Now{};
-    XGetWindowAttributes(Dpy_, Frame_, &Now);
-    const int Width = Request.value_mask & CWWidth ? Request.width : Now.width;
-    int X = Now.x;
-    if (Request.value_mask & CWX) {
-      std::lock_guard<std::mutex> Lock(Mutex_);
-      MovesAsked_.push_back({Request.x, Request.value_mask & CWY ? Request.y : Now.y});
-      X = Request.x;
-      if (Ways_.KeepFromX > 0) X = std::max(X, Ways_.KeepFromX - Width + Ways_.KeepVisible);
-    }
-    Place(X, Request.value_mask & CWY ? Request.y : Now.y, Width,
-          Request.value_mask & CWHeight ? Request.height : Now.height);
-  }
-
-  void Place(int X, int Y, int Width, int Height) {
-    XMoveResizeWindow(Dpy_, Frame_, X, Y, static_cast<unsigned>(Width), static_cast<unsigned>(Height));
-    XResizeWindow(Dpy_, Client_, static_cast<unsigned>(Width), static_cast<unsigned>(Height));
-    XEvent Notify{};
-    Notify.xconfigure.type = ConfigureNotify;
-    Notify.xconfigure.event = Client_;
-    Notify.xconfigure.window = Client_;
-    Notify.xconfigure.x = X;
-    Notify.xconfigure.y = Y;
-    Notify.xconfigure.width = Width;
-    Notify.xconfigure.height = Height;
-    XSendEvent(Dpy_, Client_, False, StructureNotifyMask, &Notify);
-    XSync(Dpy_, False);
-  }
-
-  Display* Dpy_;
-  TFakeManagerWays Ways_;
-  Window Check_ = 0, Client_ = 0, Frame_ = 0;
-  std::thread Thread_;
-  std::atomic<bool> Stop_ = false;
-  std::atomic<int> SettleAsked_ = 0, SettleDone_ = 0;
-  std::atomic<bool> GiveBack_ = false, Left_ = false;
-  mutable std::mutex Mutex_;
-  std::vector<std::pair<int, int>> MovesAsked_;  // under Mutex_
-};
+// A window manager of the test's own (xtest::ScriptedManager), for orders
+// and refusals that the real managers show only sometimes (kwin's order in
+// about one start in three under load) or only on set-ups a session cannot
+// make (xfwm4 on a screen whose left monitor has no output). It frames
+// without decoration.
 
 TEST(PlacementUnderLateFraming, AFrameStillAtTheOriginIsNotTakenForThePlace) {
   xtest::XSession Session({.WindowManager = "", .ServerArgs = {}});
-  TFakeManager Manager(Session.DisplayName(), {.FrameDelay = 300ms});
+  // As kwin_x11 without decorations under load: framed at 0,0 1x1 first,
+  // placed 300 ms later.
+  xtest::ScriptedManager Manager(Session.DisplayName(), {.FramesAtOriginFirst = true, .FrameDelay = 300ms});
   Manager.Start();
   auto Program = Session.Start({QUARVEL_EXE});
   Display* Dpy = Session.Connection();
@@ -286,7 +129,12 @@ TEST(PlacementUnderLateFraming, AFrameStillAtTheOriginIsNotTakenForThePlace) {
 // program asks once and leaves the window where the manager keeps it.
 TEST(PlacementUnderAKeepingManager, ARefusedCorrectionIsNotPushedFurther) {
   xtest::XSession Session({.WindowManager = "", .ServerArgs = {}});
-  TFakeManager Manager(Session.DisplayName(), {.KeepFromX = 600, .KeepVisible = 30});
+  // Moves asked of the framed window come to the manager, which keeps the
+  // frame's corner from the request within its area and records them.
+  xtest::ScriptedManager Manager(Session.DisplayName(), {.FramesAtOriginFirst = true,
+                                                         .RedirectsFramed = true,
+                                                         .KeepFromX = 600,
+                                                         .KeepVisible = 30});
   Manager.Start();
   auto Program = Session.Start({QUARVEL_EXE});
   Display* Dpy = Session.Connection();
@@ -318,7 +166,7 @@ TEST(PlacementUnderAKeepingManager, ARefusedCorrectionIsNotPushedFurther) {
 // manager still translated what it is asked.)
 TEST(PlacementUnderALeavingManager, TheWindowGivenBackIsItsOwnFrame) {
   xtest::XSession Session({.WindowManager = "", .ServerArgs = {}});
-  TFakeManager Manager(Session.DisplayName(), {});
+  xtest::ScriptedManager Manager(Session.DisplayName(), {.FramesAtOriginFirst = true});
   Manager.Start();
   auto Program = Session.Start({QUARVEL_EXE});
   Display* Dpy = Session.Connection();

@@ -6,14 +6,17 @@
 //
 // The frame is watched through the server's own reports on a direct
 // connection (every configure and map of the root's children), the
-// picture by reading the window's pixels as fast as the test can.
+// picture by reading the window's pixels as fast as the test can, and the
+// program's clears in the background colour by a preloaded call log.
 //
-// Needs: Xvfb, openbox, dbus-daemon; the quarvel executable (QUARVEL_EXE).
+// Needs: Xvfb, openbox, dbus-daemon; the quarvel executable (QUARVEL_EXE) and
+// the call log (CALL_LOG_SHIM).
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -53,7 +56,11 @@ TEST_P(OverASlowLink, TheWindowIsRightFromItsFirstShowing) {
     ASSERT_NE(Watcher, nullptr);
     {
       xtest::FrameWatch Frames(Watcher);
-      auto Program = Session.Start({QUARVEL_EXE}, {{"DISPLAY", Proxy.Address()}});
+      const std::string Log = RunDirectory(std::string("slow-link-") + GetParam().Name + "-" +
+                                           std::to_string(Start + 1)) + "/calls.log";
+      auto Program = Session.Start({QUARVEL_EXE}, {{"DISPLAY", Proxy.Address()},
+                                                   {"LD_PRELOAD", CALL_LOG_SHIM},
+                                                   {"QUARVEL_CALL_LOG", Log}});
       const Window Client = xtest::WaitForWindow(Dpy, "Logo Quarvel", kAppearTimeout);
       ASSERT_NE(Client, 0u) << Program->Stderr();
       // The logo, then a close watch of the picture and the frame.
@@ -77,6 +84,11 @@ TEST_P(OverASlowLink, TheWindowIsRightFromItsFirstShowing) {
       EXPECT_TRUE(Right) << "the logo never came";
       EXPECT_EQ(FellBack, 0) << "looks at the window after the logo came that showed it no more";
       for (const xtest::Rect& Wrong : Frames.Wrong()) ADD_FAILURE() << "a frame was shown at " << testing::PrintToString(Wrong);
+      // The background is cleared once, as the context is first made
+      // current; a size the manager gave before that brings no second clear.
+      char Background[8];
+      std::snprintf(Background, sizeof Background, "%06x", clBtnFace);
+      EXPECT_EQ(CountLines(LinesOnceCaughtUp(Session, Client, Log), std::string("glClear ") + Background), 1);
       xtest::SendDeleteWindow(Dpy, Client);
       EXPECT_EQ(Program->WaitForExit(kExitTimeout), 0) << Program->Stderr();
     }

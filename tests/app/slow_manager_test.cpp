@@ -11,14 +11,7 @@
 // test.
 #include <gtest/gtest.h>
 
-#include <X11/Xatom.h>
-#include <X11/Xutil.h>
-#include <poll.h>
-
-#include <atomic>
-#include <thread>
-#include <vector>
-
+#include "harness/scripted_manager.h"
 #include "harness/wait.h"
 #include "harness/window_test_support.h"
 #include "harness/x_close.h"
@@ -38,133 +31,16 @@ constexpr int kTitle = 37;  // mutter's title bar here: _NET_FRAME_EXTENTS 0,0,3
 // mutter's queue while the program goes on to make its context current.
 // Here the resize of an unmapped window is applied only once the window's
 // map request has come, after the program's start-up: every time, not by
-// chance.
-class TSlowResizingManager {
- public:
-  explicit TSlowResizingManager(const std::string& DisplayName) : Dpy_(XOpenDisplay(DisplayName.c_str())) {
-    if (Dpy_ == nullptr) return;
-    Check_ = xtest::AnnounceWindowManager(Dpy_, {"_NET_FRAME_EXTENTS", "_NET_REQUEST_FRAME_EXTENTS"});
-  }
-  ~TSlowResizingManager() {
-    Stop_ = true;
-    if (Thread_.joinable()) Thread_.join();
-    if (Dpy_ != nullptr) XCloseDisplay(Dpy_);
-  }
-  bool Connected() const { return Dpy_ != nullptr; }
-
-  // Manages on a thread of its own (its connection is used there alone)
-  // until the manager is destroyed.
-  void Start() {
-    Thread_ = std::thread([this] {
-      while (!Stop_) {
-        while (XPending(Dpy_) > 0) {
-          XEvent Event;
-          XNextEvent(Dpy_, &Event);
-          Handle(Event);
-        }
-        pollfd Connection{ConnectionNumber(Dpy_), POLLIN, 0};
-        poll(&Connection, 1, 5);  // wakes for the next request, or to look at Stop_ again
-      }
-    });
-  }
-
- private:
-  void Handle(const XEvent& Event) {
-    switch (Event.type) {
-      case ClientMessage:
-        if (Event.xclient.message_type == xtest::AtomOf(Dpy_, "_NET_REQUEST_FRAME_EXTENTS"))
-          SetExtents(Event.xclient.window);
-        break;
-      case ConfigureRequest:
-        if (Event.xconfigurerequest.window == Client_) Configure(Event.xconfigurerequest);
-        else Held_.push_back(Event.xconfigurerequest);
-        break;
-      case MapRequest:
-        Frame(Event.xmaprequest.window);
-        break;
-      default:
-        break;
-    }
-  }
-
-  void SetExtents(Window W) {
-    const long Extents[4] = {0, 0, kTitle, 0};
-    XChangeProperty(Dpy_, W, xtest::AtomOf(Dpy_, "_NET_FRAME_EXTENTS"), XA_CARDINAL, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(Extents), 4);
-    XFlush(Dpy_);
-  }
-
-  void Frame(Window Client) {
-    // Caught up at last: what the window asked for before it was mapped.
-    for (const XConfigureRequestEvent& Request : Held_) {
-      if (Request.window != Client) continue;
-      XWindowChanges Changes{};
-      Changes.x = Request.x;
-      Changes.y = Request.y;
-      Changes.width = Request.width;
-      Changes.height = Request.height;
-      XConfigureWindow(Dpy_, Client, static_cast<unsigned>(Request.value_mask & (CWX | CWY | CWWidth | CWHeight)),
-                       &Changes);
-    }
-    std::erase_if(Held_, [&](const auto& Request) { return Request.window == Client; });
-    XWindowAttributes Attributes{};
-    XGetWindowAttributes(Dpy_, Client, &Attributes);
-    Client_ = Client;
-    Frame_ = XCreateSimpleWindow(Dpy_, DefaultRootWindow(Dpy_), Attributes.x, Attributes.y,
-                                 static_cast<unsigned>(Attributes.width),
-                                 static_cast<unsigned>(Attributes.height + kTitle), 0, 0, 0);
-    // What the client asks once framed comes to the manager too.
-    XSelectInput(Dpy_, Frame_, SubstructureRedirectMask | SubstructureNotifyMask);
-    XReparentWindow(Dpy_, Client, Frame_, 0, kTitle);
-    XMapWindow(Dpy_, Client);
-    XMapWindow(Dpy_, Frame_);
-    SetExtents(Client);
-    const long Normal[2] = {NormalState, 0};
-    XChangeProperty(Dpy_, Client, xtest::AtomOf(Dpy_, "WM_STATE"), xtest::AtomOf(Dpy_, "WM_STATE"), 32,
-                    PropModeReplace, reinterpret_cast<const unsigned char*>(Normal), 2);
-    Tell(Attributes.x, Attributes.y, Attributes.width, Attributes.height);
-  }
-
-  // A move places the frame's corner (north-west gravity).
-  void Configure(const XConfigureRequestEvent& Request) {
-    XWindowAttributes Now{}, Inner{};
-    XGetWindowAttributes(Dpy_, Frame_, &Now);
-    XGetWindowAttributes(Dpy_, Client_, &Inner);
-    const int X = Request.value_mask & CWX ? Request.x : Now.x;
-    const int Y = Request.value_mask & CWY ? Request.y : Now.y;
-    const int Width = Request.value_mask & CWWidth ? Request.width : Inner.width;
-    const int Height = Request.value_mask & CWHeight ? Request.height : Inner.height;
-    XMoveResizeWindow(Dpy_, Frame_, X, Y, static_cast<unsigned>(Width), static_cast<unsigned>(Height + kTitle));
-    XResizeWindow(Dpy_, Client_, static_cast<unsigned>(Width), static_cast<unsigned>(Height));
-    Tell(X, Y, Width, Height);
-  }
-
-  // The synthetic ConfigureNotify a manager sends with the client's place
-  // on the root.
-  void Tell(int FrameX, int FrameY, int Width, int Height) {
-    XEvent Notify{};
-    Notify.xconfigure.type = ConfigureNotify;
-    Notify.xconfigure.event = Client_;
-    Notify.xconfigure.window = Client_;
-    Notify.xconfigure.x = FrameX;
-    Notify.xconfigure.y = FrameY + kTitle;
-    Notify.xconfigure.width = Width;
-    Notify.xconfigure.height = Height;
-    XSendEvent(Dpy_, Client_, False, StructureNotifyMask, &Notify);
-    XSync(Dpy_, False);
-  }
-
-  Display* Dpy_;
-  Window Check_ = 0, Client_ = 0, Frame_ = 0;
-  std::vector<XConfigureRequestEvent> Held_;
-  std::thread Thread_;
-  std::atomic<bool> Stop_ = false;
-};
+// chance. What the client asks once framed comes to the manager too.
+const xtest::ScriptedManagerWays kSlowResizing{.AnswersFrameExtentsRequest = true,
+                                               .Title = kTitle,
+                                               .RedirectsFramed = true,
+                                               .Unframed = xtest::ScriptedManagerWays::HeldUntilMap};
 
 TEST(PlacementUnderSlowResizing, TheContextFollowsAResizeAppliedAfterItTookItsSize) {
   xtest::XSession Session({.WindowManager = "", .ServerArgs = {}});
-  TSlowResizingManager Manager(Session.DisplayName());
-  ASSERT_TRUE(Manager.Connected());
+  xtest::ScriptedManager Manager(Session.DisplayName(), kSlowResizing);
+  ASSERT_NE(Manager.Dpy(), nullptr);
   Manager.Start();
   auto Program = Session.Start({QUARVEL_EXE});
   Display* Dpy = Session.Connection();

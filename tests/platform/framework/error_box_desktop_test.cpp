@@ -9,6 +9,8 @@
 #include <X11/Xutil.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -17,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "harness/scripted_manager.h"
 #include "harness/startup_listener.h"
 #include "harness/x_root_messages.h"
 #include "harness/wait.h"
@@ -226,6 +229,66 @@ TEST_P(ErrorBox, RingsTheErrorBellWhenItOpens) {
   ASSERT_NO_FATAL_FAILURE(Tool(Session, {"xdotool", "key", "Return"}));
   Run.Finish();
   XCloseDisplay(Listener);
+}
+
+// A manager's sync request followed by a configure it grants by changing
+// nothing (its synthetic ConfigureNotify, ICCCM 4.1.5) is answered at
+// once, as the main window answers it: kwin_x11 waits up to a second for
+// that answer before it shows a window. The answer is on the counter the
+// manager says it reads; the other is left alone.
+TEST_P(ErrorBox, AnswersASyncRequestThatAnUnchangedConfigureFollows) {
+  XSession& Session = Shared();
+  BoxRun Run(Session, "Synced box", PaintError);
+  ASSERT_NO_FATAL_FAILURE(Run.Open());
+  Display* Dpy = Run.Dpy();
+  const std::vector<long> Counters = xtest::LongProperty(Dpy, Run.Box, "_NET_WM_SYNC_REQUEST_COUNTER");
+  ASSERT_EQ(Counters.size(), 2u) << "the box lists a basic and an extended counter";
+  const auto Basic = static_cast<XSyncCounter>(Counters[0]);
+  const auto Extended = static_cast<XSyncCounter>(Counters[1]);
+  // Painted once: the extended counter is even.
+  std::int64_t Now = 1;
+  ASSERT_TRUE(xtest::WaitUntil(
+      [&] {
+        Now = xtest::CounterValue(Dpy, Extended).value_or(1);
+        return Now % 2 == 0;
+      },
+      Patience))
+      << "the box never said its first paint was whole";
+
+  struct SyncCase {
+    const char* Name;
+    bool Extended;  // the request's data.l[4]
+  };
+  for (const SyncCase& Case : {SyncCase{"for the basic counter", false}, SyncCase{"for the extended counter", true}}) {
+    SCOPED_TRACE(Case.Name);
+    const std::optional<std::int64_t> BasicBefore = xtest::CounterValue(Dpy, Basic);
+    ASSERT_TRUE(BasicBefore.has_value());
+    // Past both counters: a value either already holds answers nothing.
+    const std::int64_t Asked = std::max(Now, *BasicBefore) + 240;
+    xtest::SendSyncRequest(Dpy, Run.Box, Asked, Case.Extended);
+    xtest::TellUnchangedConfigure(Dpy, Run.Box, xtest::RootGeometry(Dpy, Run.Box));
+    std::optional<std::int64_t> BasicNow, ExtendedNow;
+    const bool Answered = xtest::WaitUntil(
+        [&] {
+          BasicNow = xtest::CounterValue(Dpy, Basic);
+          ExtendedNow = xtest::CounterValue(Dpy, Extended);
+          return Case.Extended ? ExtendedNow >= Asked : BasicNow == Asked;
+        },
+        Patience);
+    ASSERT_TRUE(Answered) << "basic counter " << BasicNow.value_or(-1) << ", extended " << ExtendedNow.value_or(-1)
+                          << ", asked " << Asked << "\n" << Run.Demo->Stderr();
+    ASSERT_TRUE(ExtendedNow.has_value());
+    EXPECT_EQ(*ExtendedNow % 2, 0) << "answered while a paint was still under way";
+    if (Case.Extended) {
+      EXPECT_EQ(BasicNow, BasicBefore) << "the basic counter answered a request for the extended one";
+    } else {
+      EXPECT_LT(*ExtendedNow, Asked) << "the extended counter answered a request for the basic one";
+    }
+    Now = *ExtendedNow;
+  }
+  ASSERT_NO_FATAL_FAILURE(Run.WaitForFocus());
+  ASSERT_NO_FATAL_FAILURE(Tool(Session, {"xdotool", "key", "Return"}));
+  Run.Finish();
 }
 
 }  // namespace

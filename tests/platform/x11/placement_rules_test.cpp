@@ -312,6 +312,19 @@ const std::vector<TManagerCase> kManagers = {
      {Prepared(kOpenbox), Mapped(Phase::Correcting), Sees(Framed(332, 168, 198, 199, kOpenbox), Phase::Placed, true),
       GivenBack(332, 168), Asks(Alone({333, 188, 198, 199}), {332, 168, 200, 224}, true),
       Sees(Alone({332, 168, 200, 224}), Phase::Placed, true)}},
+    // A manager ended gives the window back, moves it where it showed
+    // inside its frame, and still holds the screen at the first look: the
+    // window is asked for the goal itself, not less the move it made.
+    {"GivenBackByAManagerStillLeaving",
+     {Prepared(kOpenbox), Mapped(Phase::Correcting), Sees(Framed(332, 168, 198, 199, kOpenbox), Phase::Placed, true),
+      GivenBack(332, 168), Asks([] {
+        TPlacementLook Look = Alone({333, 188, 198, 199});
+        Look.ManagerHoldsScreen = true;
+        Look.ManagerKeepsExtents = true;
+        Look.Published = TFrameExtents{};
+        return Look;
+      }(), {332, 168, 200, 224}, true),
+      Sees(Alone({332, 168, 200, 224}), Phase::Placed, true)}},
     // A manager started late frames a window that was its own frame.
     {"StartedLate",
      {Mapped(Phase::Awaiting), Sees(Alone(kCreated), Phase::Placed, true), NewParent(Phase::Awaiting),
