@@ -37,6 +37,7 @@ TForm1::TForm1() {
   WindowInstance = "quarvel";
   WindowClass = "Quarvel";
   Icon = MainIconProperty();
+  PictureName = "Quarvel logo";
   OnCreate = [this](TObject* Sender) { FormCreate(Sender); };
   OnDestroy = [this](TObject* Sender) { FormDestroy(Sender); };
   OnPaint = [this](TObject* Sender) { FormPaint(Sender); };

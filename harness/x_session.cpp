@@ -115,6 +115,10 @@ std::vector<std::string> UnclaimedXErrorLines(const std::string& Stderr) {
 std::unique_ptr<harness::Process> XSession::StartWith(const std::vector<std::string>& Argv,
                                                       harness::Process::Options Settings) const {
   Settings.Env.insert(Settings.Env.begin(), {"DISPLAY", DisplayName_});
+  // The caller's own session bus is not the session's: its desktop's
+  // preferences (a dark portal theme) or screen reader would reach the
+  // programs. A test that wants a bus gives one.
+  Settings.Env.insert(Settings.Env.begin() + 1, {"DBUS_SESSION_BUS_ADDRESS", std::nullopt});
   if (!Settings.CheckStderr && ProgramStderrCheck()) {
     const std::string Program = Argv.empty() ? "" : Argv[0];
     Settings.CheckStderr = [Program](const std::string& Stderr) { ProgramStderrCheck()(Program, Stderr); };

@@ -82,8 +82,9 @@ class XSession {
   // The window manager's name as SessionOptions gave it; "" without one.
   const std::string& WindowManagerName() const { return WindowManagerName_; }
 
-  // Starts a program on this display (DISPLAY set, plus Env), its stderr
-  // checked as SetProgramStderrCheck says.
+  // Starts a program on this display (DISPLAY set, no session bus unless
+  // Env names one, plus Env), its stderr checked as SetProgramStderrCheck
+  // says.
   std::unique_ptr<harness::Process> Start(const std::vector<std::string>& Argv,
                                  harness::Process::EnvChanges Env = {}) const;
   // The same with every setting of Process (its environment, closed streams).

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/a11y/accessibility.h"
 #include "platform/framework/error_box.h"
 #include "platform/framework/exception.h"
 #include "platform/text/escape.h"
@@ -52,7 +53,12 @@ TApplication* Application = &TheApplication;
 TApplication::TApplication() : Title_(ApplicationTitle(ExecutablePath())) {}
 
 void TApplication::Initialize() {
-  if (OpenApplicationDisplay() != nullptr) return;
+  if (OpenApplicationDisplay() != nullptr) {
+    // Asked now, answered while the program waits for the server: the
+    // windows appear on the accessibility bus only if it is on.
+    StartAccessibility(Title_);
+    return;
+  }
   const char* Name = std::getenv("DISPLAY");
   const std::string Message = Name == nullptr || *Name == '\0' ? "cannot open display: DISPLAY is not set"
                                                                  : "cannot open display \"" + Escaped(Name) + "\"";
@@ -90,6 +96,7 @@ void TApplication::Run() {
     if (Form == MainForm_) MainForm_ = nullptr;
     delete Form;
   }
+  StopAccessibility();
   CloseApplicationDisplay();
 }
 

@@ -14,13 +14,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <map>
 #include <optional>
 #include <string_view>
 #include <vector>
 
-#include "platform/framework/colours.h"
 #include "platform/framework/error_box_font.h"
+#include "platform/framework/error_box_palette.h"
+#include "platform/framework/error_box_services.h"
 #include "platform/framework/stop_icon.h"
 #include "platform/x11/atoms.h"
 #include "platform/x11/errors.h"
@@ -38,14 +38,6 @@ constexpr const char* ButtonText = "OK";
 // The text's size at 96 dpi, in pixels.
 constexpr int FontPixels = 12;
 
-// The classic desktop's dialog colours, 0xRRGGBB; its face is clBtnFace,
-// as a form's.
-constexpr std::uint32_t TextColour = 0x000000;
-constexpr std::uint32_t ButtonFace = 0xE1E1E1;
-constexpr std::uint32_t FocusBorder = 0x0078D7;
-constexpr std::uint32_t PressedFace = 0xCCE4F7;
-constexpr std::uint32_t PressedBorder = 0x005499;
-
 // ---------------------------------------------------------------------------
 // Errors: the box's own requests can fail without any fault of the program
 // (the window vanishing under us, focus on a window being unmapped); such
@@ -61,38 +53,6 @@ class TOwnRequests {
 
  private:
   TXErrorScope Errors_;
-};
-
-// ---------------------------------------------------------------------------
-// Colours: the x11 layer's pixel rule, each colour asked for once; what it
-// allocated is freed with the box.
-
-class TColours {
- public:
-  TColours(Display* Dpy, Visual* Vis, Colormap Cmap) : Dpy_(Dpy), Vis_(Vis), Cmap_(Cmap) {}
-  ~TColours() {
-    if (!Allocated_.empty()) {
-      XFreeColors(Dpy_, Cmap_, Allocated_.data(), static_cast<int>(Allocated_.size()), 0);
-    }
-  }
-  TColours(const TColours&) = delete;
-  TColours& operator=(const TColours&) = delete;
-
-  unsigned long Pixel(std::uint32_t Rgb) {
-    if (const auto Known = Cache_.find(Rgb); Known != Cache_.end()) return Known->second;
-    bool Allocated = false;
-    const unsigned long Result = PixelOf(Dpy_, Vis_, Cmap_, Rgb, &Allocated);
-    if (Allocated) Allocated_.push_back(Result);
-    Cache_.emplace(Rgb, Result);
-    return Result;
-  }
-
- private:
-  Display* Dpy_;
-  Visual* Vis_;
-  Colormap Cmap_;
-  std::map<std::uint32_t, unsigned long> Cache_;
-  std::vector<unsigned long> Allocated_;
 };
 
 int Scaled(int Pixels, double Scale) { return std::max(1, static_cast<int>(std::lround(Pixels * Scale))); }
@@ -194,6 +154,7 @@ class TErrorBox {
         Owner_(Owner),
         Fit_(FitFor(Dpy, Screen_, Owner, OwnerPlace, Message)),
         Scale_(Fit_.Scale),
+        Palette_(BoxPalette(DesktopBoxTheme(Dpy))),
         Colours_(Dpy, Vis_, Cmap_),
         Font_(Dpy, Screen_, Scaled(FontPixels, Scale_)),
         Layout_(LayoutWith(Font_, Fit_, Message)),
@@ -202,10 +163,12 @@ class TErrorBox {
     TOwnRequests Own(Dpy_);
     CreateWindow(Caption);
     CreatePicture();
+    Services_.emplace(Dpy_, Window_, Caption, Message, ButtonText, Layout_);
   }
 
   ~TErrorBox() {
     TOwnRequests Own(Dpy_);
+    Services_.reset();  // off the accessibility bus before the window goes
     if (Draw_) XftDrawDestroy(Draw_);
     if (XftColourAllocated_) XftColorFree(Dpy_, Vis_, Cmap_, &XftText_);
     if (Gc_) XFreeGC(Dpy_, Gc_);
@@ -277,7 +240,7 @@ class TErrorBox {
     // Title and close only: no maximise, minimise or resize handles. The
     // program's identity: the box is one of its windows, not an application
     // of its own.
-    Window_ = CreateTopLevel(Dpy_, {Vis_, Depth_, Cmap_, Colours_.Pixel(clBtnFace), Input},
+    Window_ = CreateTopLevel(Dpy_, {Vis_, Depth_, Cmap_, Colours_.Pixel(Palette_.Face), Input},
                              {TTopLevelLook::ModalDialog, Owner_, Caption, ProgramIdentity()}, Placement_, Sync_, State_);
   }
 
@@ -292,15 +255,15 @@ class TErrorBox {
     if (Font_.UsesXft()) {
       Draw_ = XftDrawCreate(Dpy_, Picture_, Vis_, Cmap_);
       XRenderColor Text{};
-      Text.red = static_cast<unsigned short>(((TextColour >> 16) & 0xFF) * 0x101);
-      Text.green = static_cast<unsigned short>(((TextColour >> 8) & 0xFF) * 0x101);
-      Text.blue = static_cast<unsigned short>((TextColour & 0xFF) * 0x101);
+      Text.red = static_cast<unsigned short>(((Palette_.Text >> 16) & 0xFF) * 0x101);
+      Text.green = static_cast<unsigned short>(((Palette_.Text >> 8) & 0xFF) * 0x101);
+      Text.blue = static_cast<unsigned short>((Palette_.Text & 0xFF) * 0x101);
       Text.alpha = 0xFFFF;
       XftColourAllocated_ = XftColorAllocValue(Dpy_, Vis_, Cmap_, &Text, &XftText_);
     }
     // The icon is fixed: build it once.
     const int Size = Layout_.Icon.Width;
-    const std::vector<std::uint32_t> Pixels = RenderStopIcon(Size, clBtnFace);
+    const std::vector<std::uint32_t> Pixels = RenderStopIcon(Size, Palette_.Face);
     XImage* Image = XCreateImage(Dpy_, Vis_, static_cast<unsigned>(Depth_), ZPixmap, 0, nullptr,
                                  static_cast<unsigned>(Size), static_cast<unsigned>(Size), 32, 0);
     if (Image) {
@@ -339,7 +302,7 @@ class TErrorBox {
 
   // Draws the whole box into the picture; Show copies it to the window.
   void Paint() {
-    FillRect(clBtnFace, {0, 0, Layout_.Width, Layout_.Height});
+    FillRect(Palette_.Face, {0, 0, Layout_.Width, Layout_.Height});
     if (Icon_) {
       const TBoxRect& I = Layout_.Icon;
       XCopyArea(Dpy_, Icon_, Picture_, Gc_, 0, 0, static_cast<unsigned>(I.Width),
@@ -348,7 +311,7 @@ class TErrorBox {
     const int Ascent = Font_.Ascent();
     for (std::size_t L = 0; L < Layout_.Lines.size(); ++L) {
       const int Baseline = Layout_.Text.Y + static_cast<int>(L) * Layout_.LineHeight + Ascent;
-      XSetForeground(Dpy_, Gc_, Colours_.Pixel(TextColour));
+      XSetForeground(Dpy_, Gc_, Colours_.Pixel(Palette_.Text));
       Font_.Draw(Draw_, &XftText_, Picture_, Gc_, Layout_.Text.X, Baseline, Layout_.Lines[L]);
     }
     PaintButton();
@@ -357,20 +320,20 @@ class TErrorBox {
   void PaintButton() {
     const TBoxRect& B = Layout_.Button;
     const bool Pressed = (MouseDown_ && MouseInside_) || SpaceDown_;
-    FillRect(Pressed ? PressedFace : ButtonFace, B);
+    FillRect(Pressed ? Palette_.PressedFace : Palette_.ButtonFace, B);
     // The only button is the default one and always has the focus: a blue
     // frame marks it, doubled with a dotted focus line while the box has the
     // keyboard.
     const int Line = Scaled(1, Scale_);
     if (Pressed) {
-      FrameRect(PressedBorder, B, Line);
+      FrameRect(Palette_.PressedBorder, B, Line);
     } else if (HasFocus_) {
-      FrameRect(FocusBorder, B, 2 * Line);
+      FrameRect(Palette_.FocusBorder, B, 2 * Line);
     } else {
-      FrameRect(FocusBorder, B, Line);
+      FrameRect(Palette_.FocusBorder, B, Line);
     }
     if (HasFocus_) {
-      XSetForeground(Dpy_, Gc_, Colours_.Pixel(TextColour));
+      XSetForeground(Dpy_, Gc_, Colours_.Pixel(Palette_.Text));
       XSetLineAttributes(Dpy_, Gc_, 1, LineOnOffDash, CapButt, JoinMiter);
       const char Dots[] = {1, 1};
       XSetDashes(Dpy_, Gc_, 0, Dots, 2);
@@ -382,7 +345,7 @@ class TErrorBox {
     }
     const int TextX = B.X + (B.Width - Font_.Measure(ButtonText)) / 2;
     const int Baseline = B.Y + (B.Height - Font_.LineHeight()) / 2 + Font_.Ascent();
-    XSetForeground(Dpy_, Gc_, Colours_.Pixel(TextColour));
+    XSetForeground(Dpy_, Gc_, Colours_.Pixel(Palette_.Text));
     Font_.Draw(Draw_, &XftText_, Picture_, Gc_, TextX, Baseline, ButtonText);
   }
 
@@ -454,6 +417,7 @@ class TErrorBox {
     switch (HandleTopLevelEvent(Dpy_, Window_, Placement_, Sync_, State_, Event)) {
       case TTopLevelEvent::Mapped:
         TakeFocus();
+        Services_->Shown();
         return;
       case TTopLevelEvent::CloseRequested:
         Dismissed_ = true;
@@ -475,6 +439,9 @@ class TErrorBox {
         Show(Event.xexpose.x, Event.xexpose.y, Event.xexpose.width, Event.xexpose.height);
         if (Event.xexpose.count == 0) Sync_.EndPaint();
         break;
+      case ClientMessage:
+        if (Services_->IsPress(Event)) Dismissed_ = true;  // as Return would
+        break;
       case PropertyNotify:
         if (Event.xproperty.atom == AtomsOf(Dpy_).QuarvelTimestamp) AskForActivation(Event.xproperty.time);
         break;
@@ -484,6 +451,7 @@ class TErrorBox {
           const bool Focus = Event.type == FocusIn;
           if (Focus != HasFocus_) {
             HasFocus_ = Focus;
+            Services_->Focused(Focus);
             if (!Focus) SpaceDown_ = false;
             Repaint();
           }
@@ -493,7 +461,7 @@ class TErrorBox {
         // A key down since before the box had the keyboard (the Return that
         // started the program, held a moment too long) repeats: those
         // presses are not the user's answer to the box.
-        if (IsHeld(Event.xkey.keycode)) break;
+        if (IsHeld(Event.xkey.keycode) || Services_->Key(Event.xkey)) break;
         const KeySym Key = XLookupKeysym(&Event.xkey, 0);
         if (Key == XK_Return || Key == XK_KP_Enter || Key == XK_Escape) {
           Dismissed_ = true;
@@ -552,12 +520,14 @@ class TErrorBox {
   Window Owner_;
   TBoxFit Fit_;
   double Scale_;  // of the 96 dpi drawing
+  const TBoxPalette& Palette_;  // the desktop's theme as the box opened
   TColours Colours_;
   TBoxFont Font_;
   TErrorBoxLayout Layout_;
   TPlacement Placement_;
   TFrameSync Sync_;  // tells a compositing manager when the box's picture is whole
   TTopLevelState State_;
+  std::optional<TErrorBoxServices> Services_;  // screen reader, clipboard, bell
 
   Window Window_ = None;
   Pixmap Picture_ = None;

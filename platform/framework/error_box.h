@@ -1,8 +1,12 @@
 // The default error report's box on X11: a modal dialog with the stop icon,
 // the message and one OK button, run by its own event loop until the user
-// dismisses it (Return, Space, Escape, a click on OK, or the window
-// manager's close). A key already down when the box gets the keyboard
-// counts only once let go and pressed again.
+// dismisses it (Return, Space, Escape, a click on OK, the window
+// manager's close, or a screen reader's press of OK). A key already down
+// when the box gets the keyboard counts only once let go and pressed again.
+// While open it is on the accessibility bus (where a reader is on), copies
+// itself to the clipboard on Ctrl+C or Ctrl+Insert, and it rings the error
+// bell as it opens (error_box_services.h); its colours follow the desktop's
+// dark or high-contrast preference (error_box_palette.h).
 //
 // Needs from the caller: the application's Display (display.h), opened
 // before by OpenApplicationDisplay, the final text of the message (the

@@ -7,12 +7,14 @@
 // does, around each event), or look at X events (the x11 layer does).
 #include "platform/framework/form.h"
 
+#include "platform/a11y/accessibility.h"
 #include "platform/framework/exception.h"
 #include "platform/x11/window.h"
 
 TForm::TForm() : Canvas(new TControlCanvas(*this)), CanvasOwner_(Canvas) {}
 
 TForm::~TForm() {
+  Accessible_.reset();
   // The window goes first; the canvas then gives back its device context as
   // it is destroyed with the other members.
   DestroyFormWindow(Window_);
@@ -34,10 +36,22 @@ void TForm::DoCreate() {
   if (OnCreate) OnCreate(this);
 }
 
-void TForm::Show() { ShowFormWindow(Handle()); }
+void TForm::Show() {
+  ShowFormWindow(Handle());
+  if (!Accessible_ && Handle()->Id != 0) {
+    TAccessibleWindowInfo Info;
+    Info.Kind = TAccessibleWindowInfo::Frame;
+    Info.Dpy = Handle()->Dpy;
+    Info.Id = Handle()->Id;
+    Info.Caption = Caption;
+    Info.ImageName = PictureName;
+    Accessible_ = {new TAccessibleWindow(std::move(Info)), [](TAccessibleWindow* W) { delete W; }};
+  }
+}
 
 void TForm::BeforeDestruction() {
   // Hidden first, so that OnDestroy runs on a window no one sees any more.
+  Accessible_.reset();
   if (Window_ != nullptr) HideFormWindow(Window_);
   if (OnDestroy) OnDestroy(this);
 }

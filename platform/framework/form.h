@@ -18,6 +18,7 @@
 #include "platform/wgl/win_types.h"
 
 class TForm;
+class TAccessibleWindow;
 
 // What a form asks of the object that created it (the application object).
 class TFormOwner {
@@ -50,6 +51,10 @@ class TForm : public TWinControl {
   std::string WindowInstance;
   std::string WindowClass;
   std::vector<unsigned long> Icon;
+  // What the window's picture shows, in a few words: a screen reader finds
+  // the window as a frame named by its caption holding an image of that
+  // name (accessibility.h).
+  std::string PictureName;
 
   TNotifyEvent OnCreate;
   TNotifyEvent OnDestroy;
@@ -75,4 +80,7 @@ class TForm : public TWinControl {
   std::unique_ptr<TControlCanvas> CanvasOwner_;
   HWND Window_ = nullptr;
   TFormOwner* Owner_ = nullptr;
+  // While shown; its deleter comes with it, so that a form on another
+  // platform (the tests' fake) needs nothing of accessibility.
+  std::unique_ptr<TAccessibleWindow, void (*)(TAccessibleWindow*)> Accessible_{nullptr, nullptr};
 };

@@ -47,6 +47,18 @@ constexpr std::array kNames = {
     TAtomName{"_MOTIF_WM_HINTS", &TAtoms::MotifWmHints},
     TAtomName{"_QUARVEL_TIMESTAMP", &TAtoms::QuarvelTimestamp},
     TAtomName{"_QUARVEL_PLACEMENT_PENDING", &TAtoms::QuarvelPlacementPending},
+    TAtomName{"_QUARVEL_PRESS", &TAtoms::QuarvelPress},
+    TAtomName{"CLIPBOARD", &TAtoms::Clipboard},
+    TAtomName{"CLIPBOARD_MANAGER", &TAtoms::ClipboardManager},
+    TAtomName{"SAVE_TARGETS", &TAtoms::SaveTargets},
+    TAtomName{"TARGETS", &TAtoms::Targets},
+    TAtomName{"MULTIPLE", &TAtoms::Multiple},
+    TAtomName{"ATOM_PAIR", &TAtoms::AtomPair},
+    TAtomName{"TEXT", &TAtoms::Text},
+    TAtomName{"TIMESTAMP", &TAtoms::Timestamp},
+    TAtomName{"_QUARVEL_SELECTION", &TAtoms::QuarvelSelection},
+    TAtomName{"_XSETTINGS_SETTINGS", &TAtoms::XSettingsSettings},
+    TAtomName{"dialog-error", &TAtoms::DialogErrorBell},
 };
 
 std::vector<std::pair<Display*, std::unique_ptr<TAtoms>>>& Tables() {

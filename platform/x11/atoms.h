@@ -42,6 +42,20 @@ struct TAtoms {
   Atom MotifWmHints = None;
   Atom QuarvelTimestamp = None;  // a property of ours changed only for a server time
   Atom QuarvelPlacementPending = None;  // 1 while the placement has something to wait for or to look at
+  Atom QuarvelPress = None;      // a message a window of ours sends itself: its default button was pressed
+  // Selections: the clipboard, its manager, and the targets text is offered as
+  Atom Clipboard = None;
+  Atom ClipboardManager = None;
+  Atom SaveTargets = None;
+  Atom Targets = None;
+  Atom Multiple = None;
+  Atom AtomPair = None;
+  Atom Text = None;
+  Atom Timestamp = None;
+  Atom QuarvelSelection = None;  // where a selection asked of others is put
+  // The desktop's settings (XSETTINGS) and the bell's named error sound
+  Atom XSettingsSettings = None;
+  Atom DialogErrorBell = None;
 };
 
 // The table for Dpy, interned at the first call for that connection

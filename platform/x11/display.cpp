@@ -13,6 +13,7 @@
 
 #include "platform/text/escape.h"
 #include "platform/x11/atoms.h"
+#include "platform/x11/clipboard.h"
 #include "platform/x11/errors.h"
 #include "platform/x11/properties.h"
 #include "platform/x11/startup_notification.h"
@@ -99,6 +100,8 @@ Display* OpenApplicationDisplay() {
 
 void CloseApplicationDisplay() {
   if (Connection == nullptr) return;
+  // What the user copied outlives the program where a clipboard manager runs.
+  SaveClipboard(Connection);
   if (Leader != None) XDestroyWindow(Connection, Leader);
   Leader = None;
   XCloseDisplay(Connection);

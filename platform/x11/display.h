@@ -32,5 +32,7 @@ Display* ApplicationDisplay();
 // mapped; None before.
 Window ApplicationLeader();
 
-// Closes the connection, if open; ApplicationDisplay() is nullptr after.
+// Closes the connection, if open, handing what the program holds on the
+// clipboard to a clipboard manager first (clipboard.h); ApplicationDisplay()
+// is nullptr after.
 void CloseApplicationDisplay();

@@ -1,9 +1,11 @@
 // The error box among the desktop's other parties on a real X server: the
 // program it names to taskbars and switchers, its request to the window
 // manager for the focus, the launch it ends, and its owner, whose input it
-// keeps while it is open and whose repaint it lets through.
+// keeps while it is open and whose repaint it lets through; and the error
+// bell it rings as it opens.
 #include "error_box_x_fixture.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xutil.h>
 #include <unistd.h>
 
@@ -189,6 +191,45 @@ TEST_P(ErrorBox, AnOwnedBoxKeepsInputFromItsOwnerButLetsItRepaint) {
   EXPECT_EQ(Count(CloseAfter), 1) << Out;
 }
 
+// The box rings the desktop's bell as an error when it opens, once: the
+// server tells every client that asks (XKB's BellNotify) which window rang
+// and by which name, "dialog-error", that desktops mapping named bells play
+// as their error sound.
+TEST_P(ErrorBox, RingsTheErrorBellWhenItOpens) {
+  XSession& Session = Shared();
+  Display* Listener = Session.OpenConnection();
+  ASSERT_NE(Listener, nullptr);
+  int Opcode = 0, EventBase = 0, ErrorBase = 0, Major = XkbMajorVersion, Minor = XkbMinorVersion;
+  ASSERT_TRUE(XkbQueryExtension(Listener, &Opcode, &EventBase, &ErrorBase, &Major, &Minor));
+  XkbSelectEvents(Listener, XkbUseCoreKbd, XkbBellNotifyMask, XkbBellNotifyMask);
+  XSync(Listener, False);
+
+  BoxRun Run(Session, "Bell", PaintError);
+  ASSERT_NO_FATAL_FAILURE(Run.Open());
+  std::vector<XkbBellNotifyEvent> Bells;
+  auto Take = [&] {
+    while (XPending(Listener) > 0) {
+      XEvent Event;
+      XNextEvent(Listener, &Event);
+      const auto* Xkb = reinterpret_cast<const XkbEvent*>(&Event);
+      if (Event.type == EventBase && Xkb->any.xkb_type == XkbBellNotify) Bells.push_back(Xkb->bell);
+    }
+  };
+  EXPECT_TRUE(xtest::WaitUntil([&] {
+    Take();
+    return !Bells.empty();
+  }, Patience)) << "no bell";
+  // Focus comes and goes with the manager's doings; the bell stays one.
+  ASSERT_NO_FATAL_FAILURE(Run.WaitForFocus());
+  XSync(Listener, False);
+  Take();
+  ASSERT_EQ(Bells.size(), 1u);
+  EXPECT_EQ(Bells[0].name, xtest::AtomOf(Listener, "dialog-error"));
+  EXPECT_EQ(Bells[0].window, Run.Box);
+  ASSERT_NO_FATAL_FAILURE(Tool(Session, {"xdotool", "key", "Return"}));
+  Run.Finish();
+  XCloseDisplay(Listener);
+}
 
 // A manager's sync request followed by a configure it grants by changing
 // nothing (its synthetic ConfigureNotify, ICCCM 4.1.5) is answered at

@@ -1,13 +1,15 @@
 // The error box's look on a real X server: a centred, fixed-size modal
 // dialog with its stop icon, message and focused OK button, as the screen
 // shows it; the core font where Xft has none, the desktop's Xft.dpi, one
-// monitor of two, and every visual class of an 8-bit screen.
+// monitor of two, every visual class of an 8-bit screen, and the desktop's
+// dark and high-contrast themes.
 #include "error_box_x_fixture.h"
 
 #include <X11/Xutil.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -370,6 +372,123 @@ INSTANTIATE_TEST_SUITE_P(Classes, OnAnEightBitScreen,
                          ::testing::Values(VisualCase{"PseudoColor", "3"}, VisualCase{"GrayScale", "1"},
                                            VisualCase{"DirectColor", "5"}, VisualCase{"StaticColor", "2"}),
                          [](const ::testing::TestParamInfo<VisualCase>& Info) { return std::string(Info.param.Name); });
+
+
+// --- The desktop's theme ----------------------------------------------------
+
+// The test as the desktop's settings manager: it owns _XSETTINGS_S0 and
+// publishes one string setting, Net/ThemeName, laid out by hand as the
+// XSETTINGS specification has it (little-endian).
+class ThemeSetting {
+ public:
+  ThemeSetting(Display* Dpy, const std::string& ThemeName) : Dpy_(Dpy) {
+    Owner_ = XCreateSimpleWindow(Dpy, DefaultRootWindow(Dpy), 0, 0, 1, 1, 0, 0, 0);
+    std::string Data;
+    auto Card = [&](std::uint32_t V, int Bytes) {
+      for (int I = 0; I < Bytes; ++I) Data.push_back(static_cast<char>(V >> (8 * I) & 0xFF));
+    };
+    auto Padded = [&](const std::string& S) {
+      Data += S;
+      Data.append((4 - S.size() % 4) % 4, '\0');
+    };
+    const std::string Name = "Net/ThemeName";
+    Card(LSBFirst, 1);
+    Card(0, 3);
+    Card(1, 4);  // serial
+    Card(1, 4);  // one setting
+    Card(1, 1);  // a string
+    Card(0, 1);
+    Card(static_cast<std::uint32_t>(Name.size()), 2);
+    Padded(Name);
+    Card(0, 4);  // last changed at serial 0
+    Card(static_cast<std::uint32_t>(ThemeName.size()), 4);
+    Padded(ThemeName);
+    const Atom Settings = xtest::AtomOf(Dpy, "_XSETTINGS_SETTINGS");
+    XChangeProperty(Dpy, Owner_, Settings, Settings, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(Data.data()), static_cast<int>(Data.size()));
+    XSetSelectionOwner(Dpy, xtest::AtomOf(Dpy, "_XSETTINGS_S0"), Owner_, CurrentTime);
+    XSync(Dpy, False);
+  }
+  ~ThemeSetting() {
+    XDestroyWindow(Dpy_, Owner_);
+    XSync(Dpy_, False);
+  }
+  ThemeSetting(const ThemeSetting&) = delete;
+  ThemeSetting& operator=(const ThemeSetting&) = delete;
+
+ private:
+  Display* Dpy_;
+  Window Owner_ = None;
+};
+
+// WCAG's contrast ratio of two sRGB colours.
+double Contrast(std::uint32_t A, std::uint32_t B) {
+  auto Luminance = [](std::uint32_t C) {
+    auto Linear = [](int V) {
+      const double S = V / 255.0;
+      return S <= 0.03928 ? S / 12.92 : std::pow((S + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * Linear(Red(C)) + 0.7152 * Linear(Green(C)) + 0.0722 * Linear(Blue(C));
+  };
+  const double L1 = Luminance(A), L2 = Luminance(B);
+  return (std::max(L1, L2) + 0.05) / (std::min(L1, L2) + 0.05);
+}
+
+struct ThemeCase {
+  const char* Name;
+  const char* ThemeName;  // nullptr: no settings manager
+  std::uint32_t Face;     // the box's background
+  std::uint32_t Focus;    // the focused button's frame
+};
+
+class UnderTheDesktopsTheme : public ::testing::TestWithParam<ThemeCase> {};
+
+// The face as the theme asks, the focus frame drawn, and the message and
+// the button's label legible on it: the strongest text pixel of every line
+// and of the label stands out from the face by at least 4.5:1.
+TEST_P(UnderTheDesktopsTheme, TheBoxTakesItsColours) {
+  const ThemeCase& Case = GetParam();
+  XSession Session({.WindowManager = "", .ServerArgs = {}});
+  std::unique_ptr<ThemeSetting> Setting;
+  if (Case.ThemeName) Setting = std::make_unique<ThemeSetting>(Session.Connection(), Case.ThemeName);
+  BoxRun Run(Session, "Theme", PaintError);
+  ASSERT_NO_FATAL_FAILURE(Run.Open());
+  ASSERT_NO_FATAL_FAILURE(Run.WaitForFocus());
+  const DemoLayout& L = Run.Layout;
+  xtest::Image Picture;
+  const bool Marked = xtest::WaitUntil(
+      [&] {
+        Picture = xtest::Capture(Run.Dpy(), Run.Box);
+        return Picture.Width > 0 && Picture.Count(Case.Focus, ButtonOf(L)) > 2 * (L.ButtonWidth + L.ButtonHeight);
+      },
+      Patience);
+  xtest::SavePng(Picture, std::string("errorbox_theme_") + Case.Name + ".png");
+  EXPECT_TRUE(Marked) << "no focus frame in 0x" << std::hex << Case.Focus;
+  EXPECT_EQ(Picture.At(2, 2), Case.Face);
+  EXPECT_EQ(Picture.At(L.Width - 3, L.Height - 3), Case.Face);
+  auto Strongest = [&](const xtest::Rect& Area) {
+    double Best = 1;
+    CountWhere(Picture, Area, [&](std::uint32_t C) {
+      Best = std::max(Best, Contrast(C, Case.Face));
+      return false;
+    });
+    return Best;
+  };
+  const int LineHeight = L.TextHeight / L.Lines;
+  for (int Line = 0; Line < L.Lines; ++Line)
+    EXPECT_GE(Strongest({L.TextX, L.TextY + Line * LineHeight, L.TextWidth, LineHeight}), 4.5) << "line " << Line;
+  EXPECT_GE(Strongest({L.ButtonX - 12, L.ButtonY - 8, 24, 16}), 4.5) << "the button's label";
+  ASSERT_NO_FATAL_FAILURE(Tool(Session, {"xdotool", "key", "Return"}));
+  Run.Finish();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Themes, UnderTheDesktopsTheme,
+    ::testing::Values(ThemeCase{"no_settings", nullptr, 0xF0F0F0, 0x0078D7},
+                      ThemeCase{"light", "Adwaita", 0xF0F0F0, 0x0078D7},
+                      ThemeCase{"dark", "Adwaita-dark", 0x202020, 0x60CDFF},
+                      ThemeCase{"high_contrast", "HighContrast", 0x000000, 0x1AEBFF}),
+    [](const ::testing::TestParamInfo<ThemeCase>& Info) { return std::string(Info.param.Name); });
 
 }  // namespace
 }  // namespace error_box_x
