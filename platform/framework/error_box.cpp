@@ -4,16 +4,15 @@
 // window, so an expose never shows a half-drawn box.
 #include "platform/framework/error_box.h"
 
-#include <X11/Xatom.h>
 #include <X11/Xft/Xft.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -23,7 +22,6 @@
 #include "platform/framework/error_box_palette.h"
 #include "platform/framework/error_box_services.h"
 #include "platform/framework/stop_icon.h"
-#include "platform/x11/atoms.h"
 #include "platform/x11/errors.h"
 #include "platform/x11/event_loop.h"
 #include "platform/x11/identity.h"
