@@ -181,8 +181,12 @@ TEST_P(QuarvelClosing, AWindowDestroyedFromOutsideEndsItQuietly) {
 // Its erase and Mesa's drawing then meet a window that is gone; the errors
 // are the window's end, not faults to report, and it ends with status 0.
 TEST_P(QuarvelClosing, AWindowDestroyedWithAPaintOnItsWayEndsItQuietly) {
-  GTEST_SKIP() << "not yet kept: softpipe dies of SIGSEGV here in about half the runs, and llvmpipe beside "
-                  "other tests sometimes does not end within 20 s (causes not yet found)";
+  // Mesa 22.3's software loader asks the window's geometry with
+  // XGetGeometry and, when the window is gone, reads the width and height
+  // it never set: softpipe then sizes its buffers from stack garbage.
+  GTEST_SKIP() << "not yet kept: a paint that meets the dead window gets a size Mesa never read (XGetGeometry "
+                  "failed, its outputs left unset): softpipe then reports GL_OUT_OF_MEMORY (an error box "
+                  "that never ends, its owner gone), or, as seen before, dies of SIGSEGV";
   StartProgram({{"GALLIUM_DRIVER", GetParam()}});
   PaintedClient();
   const xtest::Rect Place = xtest::RootGeometry(Dpy, Client);
