@@ -60,7 +60,7 @@ class TApplication : public TFormOwner {
   // Hands one event to the form whose window it is for, inside the guard,
   // then releases every canvas's device context.
   void DispatchEvent(_XEvent& Event);
-  TForm* FormOfWindow(unsigned long Window) const;
+  TForm* FormOfWindow(unsigned long Id) const;
   // The main form, or while the first form's OnCreate runs, that form.
   TForm* MainOrFirstForm() const;
   // The framework's guard round each handler: whatever escapes Action is

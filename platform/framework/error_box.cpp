@@ -4,25 +4,24 @@
 // window, so an expose never shows a half-drawn box.
 #include "platform/framework/error_box.h"
 
-#include <X11/Xatom.h>
 #include <X11/Xft/Xft.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
 
+#include "platform/framework/error_box_fit.h"
 #include "platform/framework/error_box_font.h"
 #include "platform/framework/error_box_palette.h"
 #include "platform/framework/error_box_services.h"
 #include "platform/framework/stop_icon.h"
-#include "platform/x11/atoms.h"
 #include "platform/x11/errors.h"
 #include "platform/x11/event_loop.h"
 #include "platform/x11/identity.h"
@@ -30,46 +29,12 @@
 #include "platform/x11/placement.h"
 #include "platform/x11/properties.h"
 #include "platform/x11/screen_dpi.h"
+#include "platform/x11/server_time.h"
 #include "platform/x11/top_level.h"
 
 namespace {
 
 constexpr const char* ButtonText = "OK";
-// The text's size at 96 dpi, in pixels.
-constexpr int FontPixels = 12;
-
-// ---------------------------------------------------------------------------
-// Errors: the box's own requests can fail without any fault of the program
-// (the window vanishing under us, focus on a window being unmapped); such
-// errors are taken and dropped. Errors of the program's other requests are
-// not the box's and reach whoever claims them.
-
-class TOwnRequests {
- public:
-  explicit TOwnRequests(Display* Dpy) : Errors_(Dpy) {}
-  ~TOwnRequests() { Errors_.Take(); }
-  TOwnRequests(const TOwnRequests&) = delete;
-  TOwnRequests& operator=(const TOwnRequests&) = delete;
-
- private:
-  TXErrorScope Errors_;
-};
-
-int Scaled(int Pixels, double Scale) { return std::max(1, static_cast<int>(std::lround(Pixels * Scale))); }
-
-// Where the box goes and how large it is drawn: the monitor it is centred
-// on, the room a manager's frame takes round it there, and the scale of the
-// 96 dpi drawing.
-struct TBoxFit {
-  TRootRect Monitor;
-  TFrameExtents Frame;  // at scale 1; grown with the scale where guessed
-  bool FrameKnown = false;
-  double Scale = 1;
-
-  int FrameWidth(double S) const { return Grown(Frame.Left + Frame.Right, S); }
-  int FrameHeight(double S) const { return Grown(Frame.Top + Frame.Bottom, S); }
-  int Grown(int Pixels, double S) const { return FrameKnown ? Pixels : static_cast<int>(std::lround(Pixels * S)); }
-};
 
 // A manager's title bar and borders round a dialog, as most draw them at
 // 96 dpi, for when no window of ours has been framed yet.
@@ -84,64 +49,38 @@ bool IsOnScreen(Display* Dpy, Window W) {
   return Viewable;
 }
 
-// The metrics at Scale for this monitor: long lines wrap well inside it,
-// and the box, frame included, never grows past its height (unless
-// Unlimited, which lets a fit be tried).
-TErrorBoxMetrics MetricsFor(const TBoxFit& Fit, double Scale, bool Unlimited = false) {
-  TErrorBoxMetrics Metrics = ScaledErrorBoxMetrics(Scale);
-  const int Around = 2 * Metrics.Margin + Metrics.IconSize + Metrics.IconTextGap;
-  const int Room = Fit.Monitor.Width - Fit.FrameWidth(Scale);
-  Metrics.MaxTextWidth = std::clamp(Room * 5 / 8 - Around, 100, Metrics.MaxTextWidth);
-  if (!Unlimited) Metrics.MaxBoxHeight = std::max(Fit.Monitor.Height - Fit.FrameHeight(Scale), 120);
-  return Metrics;
-}
-
-TErrorBoxLayout LayoutWith(const TBoxFont& Font, const TBoxFit& Fit, const std::string& Message,
-                           bool Unlimited = false) {
-  return LayOutErrorBox(
-      Message, [&](std::string_view Text) { return Font.Measure(Text); }, Font.LineHeight(),
-      MetricsFor(Fit, Fit.Scale, Unlimited));
-}
-
 // The box goes on its owner's monitor while the owner is on screen, else on
 // the one that holds the place the owner is to have, else on the pointer's.
-// The scale is the desktop's, or the largest quarter step below it at which
-// the whole message, wrapped, fits that monitor with a frame round it; never
-// below 1, where a message too long for the monitor ends in "..." instead.
-// A desktop below 96 dpi gets the 96 dpi box too: smaller, its text cannot
-// be read (nor is any desktop's smallest scale below 100 %).
-TBoxFit FitFor(Display* Dpy, int Screen, Window Owner, const TRootRect& OwnerPlace, const std::string& Message) {
-  TBoxFit Fit;
+// The manager's frame round our own window is the best guess of its frame
+// round the box.
+TErrorBoxRoom RoomFor(Display* Dpy, Window Owner, const TRootRect& OwnerPlace) {
+  TErrorBoxRoom Room;
   const bool Placed = OwnerPlace.Width > 0 && OwnerPlace.Height > 0;
   const bool OwnerShown = IsOnScreen(Dpy, Owner);
-  Fit.Monitor = Placed && !OwnerShown ? MonitorFor(Dpy, OwnerPlace) : MonitorOfWindow(Dpy, Owner);
+  Room.Monitor = Placed && !OwnerShown ? MonitorFor(Dpy, OwnerPlace) : MonitorOfWindow(Dpy, Owner);
   if (WindowManagerRuns(Dpy)) {
-    // The manager's frame round our own window is the best guess of its
-    // frame round the box.
     const auto Known = OwnerShown ? FrameExtentsOf(Dpy, Owner) : std::nullopt;
-    Fit.FrameKnown = Known.has_value();
-    Fit.Frame = Known ? *Known : FrameGuess;
+    Room.FrameKnown = Known.has_value();
+    Room.Frame = Known ? *Known : FrameGuess;
   }
-  const double Lowest = 1;
-  const double Desktop = std::max(Lowest, ScaleForDpi(ScreenDpi(Dpy)));
-  // No box is smaller than its fixed parts: start where those fit at least.
-  const TErrorBoxMetrics One = ScaledErrorBoxMetrics(1);
-  const double Widest = static_cast<double>(Fit.Monitor.Width) / (One.MinBoxWidth + Fit.FrameWidth(1));
-  const double Tallest = static_cast<double>(Fit.Monitor.Height) /
-                         (2 * One.Margin + One.IconSize + One.ButtonHeight + One.BottomMargin + Fit.FrameHeight(1));
-  Fit.Scale = std::max(Lowest, std::min(Desktop, std::floor(std::min(Widest, Tallest) * 4) / 4));
-  for (; Fit.Scale > Lowest; Fit.Scale -= 0.25) {
-    const TBoxFont Font(Dpy, Screen, Scaled(FontPixels, Fit.Scale));
-    const TErrorBoxLayout Whole = LayoutWith(Font, Fit, Message, /*Unlimited=*/true);
-    if (Whole.Width + Fit.FrameWidth(Fit.Scale) <= Fit.Monitor.Width &&
-        Whole.Height + Fit.FrameHeight(Fit.Scale) <= Fit.Monitor.Height)
-      break;
-  }
-  return Fit;
+  Room.Dpi = ScreenDpi(Dpy);
+  return Room;
+}
+
+// The box's font as the fit measures it, opened at each size asked.
+TFontAtSize FontsOn(Display* Dpy, int ScreenNumber) {
+  return [Dpy, ScreenNumber](int Pixels) {
+    const auto Opened = std::make_shared<const TBoxFont>(Dpy, ScreenNumber, Pixels);
+    return TSizedFont{[Opened](std::string_view Text) { return Opened->Measure(Text); }, Opened->LineHeight()};
+  };
 }
 
 // ---------------------------------------------------------------------------
 
+// The box's own requests can fail without any fault of the program (the
+// window vanishing under us, focus on a window being unmapped): each step of
+// the box claims them and drops what failed. Errors of the program's other
+// requests are not the box's and reach whoever claims them.
 class TErrorBox {
  public:
   TErrorBox(Display* Dpy, Window Owner, const TRootRect& OwnerPlace, const std::string& Caption,
@@ -152,22 +91,24 @@ class TErrorBox {
         Cmap_(DefaultColormap(Dpy, Screen_)),
         Depth_(DefaultDepth(Dpy, Screen_)),
         Owner_(Owner),
-        Fit_(FitFor(Dpy, Screen_, Owner, OwnerPlace, Message)),
+        Room_(RoomFor(Dpy, Owner, OwnerPlace)),
+        Fit_(FitErrorBox(Message, Room_, FontsOn(Dpy, Screen_))),
         Scale_(Fit_.Scale),
         Palette_(BoxPalette(DesktopBoxTheme(Dpy))),
         Colours_(Dpy, Vis_, Cmap_),
-        Font_(Dpy, Screen_, Scaled(FontPixels, Scale_)),
-        Layout_(LayoutWith(Font_, Fit_, Message)),
+        Font_(Dpy, Screen_, Fit_.FontPixels),
+        Layout_(Fit_.Layout),
         // On one monitor, not across a seam.
-        Placement_(Dpy, {true, 0, 0, Layout_.Width, Layout_.Height, Fit_.Monitor}) {
-    TOwnRequests Own(Dpy_);
+        Placement_(Dpy, {true, 0, 0, Layout_.Width, Layout_.Height, Room_.Monitor}) {
+    TXErrorScope Own(Dpy_);
     CreateWindow(Caption);
     CreatePicture();
     Services_.emplace(Dpy_, Window_, Caption, Message, ButtonText, Layout_);
+    Own.Take();
   }
 
   ~TErrorBox() {
-    TOwnRequests Own(Dpy_);
+    TXErrorScope Own(Dpy_);
     Services_.reset();  // off the accessibility bus before the window goes
     if (Draw_) XftDrawDestroy(Draw_);
     if (XftColourAllocated_) XftColorFree(Dpy_, Vis_, Cmap_, &XftText_);
@@ -182,16 +123,18 @@ class TErrorBox {
     XEvent Stale;
     while (XCheckIfEvent(Dpy_, &Stale, IsFor, reinterpret_cast<XPointer>(&Window_))) {
     }
+    Own.Take();
   }
   TErrorBox(const TErrorBox&) = delete;
   TErrorBox& operator=(const TErrorBox&) = delete;
 
   void Run(const std::function<void(XEvent&)>& DispatchOther) {
     {
-      TOwnRequests Own(Dpy_);
+      TXErrorScope Own(Dpy_);
       int Revert = 0;
       XGetInputFocus(Dpy_, &PreviousFocus_, &Revert);
       XMapRaised(Dpy_, Window_);
+      Own.Take();
     }
     while (!Dismissed_) {
       XEvent Event;
@@ -200,8 +143,9 @@ class TErrorBox {
       if (Event.type == KeymapNotify) {
         TakeHeldKeys(Event.xkeymap);
       } else if (Event.xany.window == Window_) {
-        TOwnRequests Own(Dpy_);
+        TXErrorScope Own(Dpy_);
         HandleOwn(Event);
+        Own.Take();
       } else if (!IsInput(Event)) {
         // A close request for another window goes on too: the program keeps
         // it until the box is dismissed.
@@ -324,7 +268,7 @@ class TErrorBox {
     // The only button is the default one and always has the focus: a blue
     // frame marks it, doubled with a dotted focus line while the box has the
     // keyboard.
-    const int Line = Scaled(1, Scale_);
+    const int Line = ScaledBoxPixels(1, Scale_);
     if (Pressed) {
       FrameRect(Palette_.PressedBorder, B, Line);
     } else if (HasFocus_) {
@@ -337,7 +281,7 @@ class TErrorBox {
       XSetLineAttributes(Dpy_, Gc_, 1, LineOnOffDash, CapButt, JoinMiter);
       const char Dots[] = {1, 1};
       XSetDashes(Dpy_, Gc_, 0, Dots, 2);
-      const int Inset = Scaled(4, Scale_);
+      const int Inset = ScaledBoxPixels(4, Scale_);
       XDrawRectangle(Dpy_, Picture_, Gc_, B.X + Inset, B.Y + Inset,
                      static_cast<unsigned>(B.Width - 2 * Inset - 1),
                      static_cast<unsigned>(B.Height - 2 * Inset - 1));
@@ -370,27 +314,13 @@ class TErrorBox {
   // manager no one else gives focus, so the box takes it.
   void TakeFocus() {
     if (WindowManagerRuns(Dpy_)) {
-      XChangeProperty(Dpy_, Window_, AtomsOf(Dpy_).QuarvelTimestamp, XA_STRING, 8, PropModeAppend, nullptr, 0);
+      AskServerTime(Dpy_, Window_);
       return;
     }
     XWindowAttributes Attributes{};
     if (XGetWindowAttributes(Dpy_, Window_, &Attributes) && Attributes.map_state == IsViewable) {
       XSetInputFocus(Dpy_, Window_, RevertToParent, CurrentTime);
     }
-  }
-
-  void AskForActivation(Time When) {
-    XEvent Message{};
-    Message.xclient.type = ClientMessage;
-    Message.xclient.window = Window_;
-    Message.xclient.message_type = AtomsOf(Dpy_).NetActiveWindow;
-    Message.xclient.format = 32;
-    Message.xclient.data.l[0] = 1;  // from an application
-    Message.xclient.data.l[1] = static_cast<long>(When);
-    Message.xclient.data.l[2] = static_cast<long>(PreviousFocus_ > PointerRoot ? PreviousFocus_ : None);
-    XSendEvent(Dpy_, RootWindow(Dpy_, Screen_), False,
-               SubstructureRedirectMask | SubstructureNotifyMask, &Message);
-    XFlush(Dpy_);
   }
 
   // Gives the keyboard back to the owner if it had it when the box opened.
@@ -443,7 +373,7 @@ class TErrorBox {
         if (Services_->IsPress(Event)) Dismissed_ = true;  // as Return would
         break;
       case PropertyNotify:
-        if (Event.xproperty.atom == AtomsOf(Dpy_).QuarvelTimestamp) AskForActivation(Event.xproperty.time);
+        if (const auto Now = ServerTimeIn(Dpy_, Event)) AskForActivation(Dpy_, Window_, *Now, PreviousFocus_);
         break;
       case FocusIn:
       case FocusOut:
@@ -518,7 +448,8 @@ class TErrorBox {
   Colormap Cmap_;
   int Depth_;
   Window Owner_;
-  TBoxFit Fit_;
+  TErrorBoxRoom Room_;
+  TErrorBoxFit Fit_;
   double Scale_;  // of the 96 dpi drawing
   const TBoxPalette& Palette_;  // the desktop's theme as the box opened
   TColours Colours_;
@@ -559,8 +490,5 @@ void ShowErrorBox(Display* Dpy, Window Owner, const std::string& Caption,
 
 TErrorBoxLayout ErrorBoxLayoutOn(Display* Dpy, const std::string& Message, Window Owner,
                                  const TRootRect& OwnerPlace) {
-  const int Screen = DefaultScreen(Dpy);
-  const TBoxFit Fit = FitFor(Dpy, Screen, Owner, OwnerPlace, Message);
-  const TBoxFont Font(Dpy, Screen, Scaled(FontPixels, Fit.Scale));
-  return LayoutWith(Font, Fit, Message);
+  return FitErrorBox(Message, RoomFor(Dpy, Owner, OwnerPlace), FontsOn(Dpy, DefaultScreen(Dpy))).Layout;
 }

@@ -14,10 +14,10 @@ constexpr const char* FallbackFontName = "fixed";
 
 }  // namespace
 
-TBoxFont::TBoxFont(Display* Dpy, int Screen, int PixelSize) : Dpy_(Dpy) {
-  if (DefaultVisual(Dpy, Screen)->c_class == TrueColor) {
+TBoxFont::TBoxFont(Display* Dpy, int ScreenNumber, int PixelSize) : Dpy_(Dpy) {
+  if (DefaultVisual(Dpy, ScreenNumber)->c_class == TrueColor) {
     const std::string Name = std::string(BoxFontFamily) + ":pixelsize=" + std::to_string(PixelSize);
-    Xft_ = XftFontOpenName(Dpy, Screen, Name.c_str());
+    Xft_ = XftFontOpenName(Dpy, ScreenNumber, Name.c_str());
   }
   if (!Xft_) Core_ = XLoadQueryFont(Dpy, FallbackFontName);
 }

@@ -17,7 +17,7 @@
 class TBoxFont {
  public:
   // The font's size in pixels (the core font has one size only).
-  TBoxFont(Display* Dpy, int Screen, int PixelSize);
+  TBoxFont(Display* Dpy, int ScreenNumber, int PixelSize);
   ~TBoxFont();
   TBoxFont(const TBoxFont&) = delete;
   TBoxFont& operator=(const TBoxFont&) = delete;
