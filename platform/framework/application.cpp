@@ -119,9 +119,9 @@ TForm* TApplication::MainOrFirstForm() const {
   return Forms_.empty() ? nullptr : Forms_.front();
 }
 
-TForm* TApplication::FormOfWindow(unsigned long Window) const {
+TForm* TApplication::FormOfWindow(unsigned long Id) const {
   for (TForm* Form : Forms_)
-    if (Form->HandleAllocated() && Form->Handle()->Id == Window) return Form;
+    if (Form->HandleAllocated() && Form->Handle()->Id == Id) return Form;
   return nullptr;
 }
 
@@ -134,8 +134,8 @@ void TApplication::DispatchEvent(XEvent& Event) {
         // Ended however the paint ends, before the box a failure raises:
         // a compositing manager shows nothing of the window until then.
         struct TPaintEnd {
-          TXWindow* Window;
-          ~TPaintEnd() { EndFormPaint(Window); }
+          TXWindow* Painted;
+          ~TPaintEnd() { EndFormPaint(Painted); }
         } const End{Form->Handle()};
         Form->DoPaint();
         break;
