@@ -178,7 +178,7 @@ void BindPixelFormat(HWND Form, int Format, GLXWindow GlxWindow) {
 
 // Whether the thread's current context draws on a window destroyed from
 // outside. Unbinding or deleting it then makes Mesa copy its front buffer
-// out once more, onto a window that is no more (softpipe crashed reading
+// out once more, onto a window that is no more (softpipe crashes reading
 // it back): the context is left as it is, and goes with the process.
 bool CurrentWindowGone() {
   const GLXDrawable Current = glXGetCurrentDrawable();

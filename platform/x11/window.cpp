@@ -189,7 +189,7 @@ TFormWindowEvent Translate(TXWindow* Form, const XEvent& Event) {
       if (Area.count != 0 || !Form->State.Mapped || Form->State.Iconic) return TFormWindowEvent::Nothing;
       // None for a window whose DestroyNotify is already in: it is gone,
       // and neither we nor the driver may draw on it (Mesa's softpipe
-      // crashed reading back a window destroyed under it). The notice goes
+      // crashes reading back a window destroyed under it). The notice goes
       // back at the head of the queue, to be handled next.
       XEvent Destroyed;
       if (XCheckTypedWindowEvent(Dpy, Form->Id, DestroyNotify, &Destroyed)) {
