@@ -56,8 +56,8 @@ long DistancePart(int Part, TVisualSource& V, int I, const PIXELFORMATDESCRIPTOR
       return Distance(Bits, D.cColorBits);
     }
     case 2: {
-      const int Depth = V.Read(I, A::Depth);
-      return Depth <= D.cDepthBits ? D.cDepthBits - Depth : 1000 + Depth;
+      const int DepthBits = V.Read(I, A::DepthBits);
+      return DepthBits <= D.cDepthBits ? D.cDepthBits - DepthBits : 1000 + DepthBits;
     }
     case 3:
       return Distance(V.Read(I, A::Alpha), D.cAlphaBits);

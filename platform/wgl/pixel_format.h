@@ -13,7 +13,7 @@
 enum class TVisualAttribute {
   DoubleBuffer, UseGL, Rgba, Stereo, Level,
   Caveat,  // 0 none, 1 slow, 2 non-conformant
-  Red, Green, Blue, BufferSize, Depth, Alpha, Stencil,
+  Red, Green, Blue, BufferSize, DepthBits, Alpha, Stencil,
   AccumRed, AccumGreen, AccumBlue, AccumAlpha, Aux,
   Count
 };
@@ -22,9 +22,9 @@ class TVisualSource {
  public:
   virtual ~TVisualSource() = default;
   virtual int Count() const = 0;
-  virtual unsigned long Id(int Visual) const = 0;
-  virtual int VisualClass(int Visual) const = 0;  // X's TrueColor, PseudoColor, ...
-  virtual int Read(int Visual, TVisualAttribute Attribute) = 0;
+  virtual unsigned long Id(int Index) const = 0;
+  virtual int VisualClass(int Index) const = 0;  // X's TrueColor, PseudoColor, ...
+  virtual int Read(int Index, TVisualAttribute Attribute) = 0;
 };
 
 // The index of the closest visual, or -1 when none fits. Type, layer,

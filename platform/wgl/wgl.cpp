@@ -6,16 +6,20 @@
 // than a form's top-level window.
 #include <GL/glx.h>
 #include <X11/Xutil.h>
+#include <errno.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 #include <memory>
 #include <utility>
 #include <vector>
 
 #include "platform/wgl/wgl.h"
 #include "platform/wgl/pixel_format.h"
+#include "platform/text/escape.h"
 #include "platform/x11/connection_fault_guard.h"
 #include "platform/x11/errors.h"
 #include "platform/x11/window.h"
@@ -23,7 +27,7 @@
 // A device context names a window, not an X window: the X window is created
 // only when the pixel format is set, so it is looked up at each use.
 struct HDC__ {
-  HWND Window;
+  HWND Form;
 };
 
 struct HGLRC__ {
@@ -53,7 +57,7 @@ std::vector<std::unique_ptr<HGLRC__>>& LiveContexts() {
 // with its window: a record freed and another made at the same address must
 // not inherit it.
 struct TBoundFormat {
-  HWND Window;
+  HWND Form;
   int Format;
   // What contexts are made current on. Mesa's softpipe, single-buffered,
   // crashes in glXDestroyContext once the drawable it last drew to has been
@@ -61,7 +65,7 @@ struct TBoundFormat {
   // lives on until its X window goes, after every context is deleted. 0
   // where GLX offers no frame buffer configuration for the visual: the X
   // window is bound directly then.
-  GLXWindow Drawable;
+  GLXWindow GlxWindow;
 };
 
 std::vector<TBoundFormat>& PixelFormats() {
@@ -69,36 +73,36 @@ std::vector<TBoundFormat>& PixelFormats() {
   return formats;
 }
 
-const TBoundFormat* BoundFormatOf(HWND Window) {
+const TBoundFormat* BoundFormatOf(HWND Form) {
   const auto& Table = PixelFormats();
-  const auto Found = std::find_if(Table.begin(), Table.end(), [&](const auto& e) { return e.Window == Window; });
+  const auto Found = std::find_if(Table.begin(), Table.end(), [&](const auto& e) { return e.Form == Form; });
   return Found != Table.end() ? &*Found : nullptr;
 }
 
-int PixelFormatOf(HWND Window) {
-  const TBoundFormat* Bound = BoundFormatOf(Window);
+int PixelFormatOf(HWND Form) {
+  const TBoundFormat* Bound = BoundFormatOf(Form);
   return Bound != nullptr ? Bound->Format : 0;
 }
 
 // The drawable a context is made current on for the window.
-GLXDrawable DrawableOf(HWND Window) {
-  const TBoundFormat* Bound = BoundFormatOf(Window);
-  return Bound != nullptr && Bound->Drawable != 0 ? Bound->Drawable : Window->Id;
+GLXDrawable DrawableOf(HWND Form) {
+  const TBoundFormat* Bound = BoundFormatOf(Form);
+  return Bound != nullptr && Bound->GlxWindow != 0 ? Bound->GlxWindow : Form->Id;
 }
 
 // The GLX window for an X window of the visual, or 0.
-GLXWindow CreateGlxWindow(Display* Dpy, int Screen, const XVisualInfo& Visual, Window Id) {
+GLXWindow CreateGlxWindow(Display* Dpy, int ScreenNumber, const XVisualInfo& Info, Window Id) {
   int Count = 0;
-  GLXFBConfig* Configs = glXGetFBConfigs(Dpy, Screen, &Count);
-  GLXWindow Drawable = 0;
-  for (int I = 0; I < Count && Drawable == 0; ++I) {
+  GLXFBConfig* Configs = glXGetFBConfigs(Dpy, ScreenNumber, &Count);
+  GLXWindow GlxWindow = 0;
+  for (int I = 0; I < Count && GlxWindow == 0; ++I) {
     int VisualId = 0;
     if (glXGetFBConfigAttrib(Dpy, Configs[I], GLX_VISUAL_ID, &VisualId) == Success &&
-        static_cast<VisualID>(VisualId) == Visual.visualid)
-      Drawable = glXCreateWindow(Dpy, Configs[I], Id, nullptr);
+        static_cast<VisualID>(VisualId) == Info.visualid)
+      GlxWindow = glXCreateWindow(Dpy, Configs[I], Id, nullptr);
   }
   if (Configs != nullptr) XFree(Configs);
-  return Drawable;
+  return GlxWindow;
 }
 
 // A clear flushed only to make Mesa take the window's size: Mesa's software
@@ -106,10 +110,10 @@ GLXWindow CreateGlxWindow(Display* Dpy, int Screen, const XVisualInfo& Visual, W
 // to it. It comes before the first paint, so it is what the user may see
 // for an instant: the window's own background, as the erase before a paint
 // shows it, never OpenGL's default black. The clear colour is put back.
-void FlushBackgroundClear(const TXWindow& Window) {
+void FlushBackgroundClear(const TXWindow& Form) {
   GLfloat Saved[4] = {};
   glGetFloatv(GL_COLOR_CLEAR_VALUE, Saved);
-  const std::uint32_t Colour = Window.Look.Colour;
+  const std::uint32_t Colour = Form.Look.Colour;
   glClearColor(static_cast<GLfloat>(Colour >> 16 & 0xFF) / 255, static_cast<GLfloat>(Colour >> 8 & 0xFF) / 255,
                static_cast<GLfloat>(Colour & 0xFF) / 255, 1);
   glClear(GL_COLOR_BUFFER_BIT);
@@ -125,17 +129,17 @@ class TWindowsWatch : public TFormWindowSubscriber {
   TWindowsWatch(const TWindowsWatch&) = delete;
   TWindowsWatch& operator=(const TWindowsWatch&) = delete;
 
-  void Destroying(TXWindow& Window) override {
-    const TBoundFormat* Bound = BoundFormatOf(&Window);
+  void Destroying(TXWindow& Form) override {
+    const TBoundFormat* Bound = BoundFormatOf(&Form);
     // One destroyed from outside is left as it is (CurrentWindowGone).
-    if (Bound != nullptr && Bound->Drawable != 0 && Window.Dpy != nullptr && !Window.Gone) {
+    if (Bound != nullptr && Bound->GlxWindow != 0 && Form.Dpy != nullptr && !Form.Gone) {
       // Before its X window; one destroyed from outside took the GLX window
       // with it, and the server's refusal is no one's concern.
-      TXErrorScope Errors(Window.Dpy);
-      glXDestroyWindow(Window.Dpy, Bound->Drawable);
+      TXErrorScope Errors(Form.Dpy);
+      glXDestroyWindow(Form.Dpy, Bound->GlxWindow);
       Errors.Take();
     }
-    std::erase_if(PixelFormats(), [&](const auto& e) { return e.Window == &Window; });
+    std::erase_if(PixelFormats(), [&](const auto& e) { return e.Form == &Form; });
   }
 
   // The context takes its viewport from the client area at the first
@@ -147,8 +151,8 @@ class TWindowsWatch : public TFormWindowSubscriber {
   // so it tells us; it does so only while the placement is still
   // correcting, so a later resize by the user or a tiling manager keeps
   // the viewport fixed.
-  bool ClientResizedByPlacement(TXWindow& Window, int Width, int Height) override {
-    if (glXGetCurrentContext() == nullptr || Window.Id == 0 || glXGetCurrentDrawable() != DrawableOf(&Window))
+  bool ClientResizedByPlacement(TXWindow& Form, int Width, int Height) override {
+    if (glXGetCurrentContext() == nullptr || Form.Id == 0 || glXGetCurrentDrawable() != DrawableOf(&Form))
       return false;
     // Laid out for this size already (the manager applied the size asked
     // before mapping before the first make-current): nothing to redo.
@@ -159,28 +163,28 @@ class TWindowsWatch : public TFormWindowSubscriber {
     // As at the first make-current: the correction may come before any
     // paint (kwin publishes its frame after mapping, before the first
     // Expose). The whole window is painted again right after.
-    Window.Sync.BeginPaint();
-    FlushBackgroundClear(Window);
+    Form.Sync.BeginPaint();
+    FlushBackgroundClear(Form);
     return true;
   }
 };
 
-void BindPixelFormat(HWND Window, int Format, GLXWindow Drawable) {
+void BindPixelFormat(HWND Form, int Format, GLXWindow GlxWindow) {
   // Only a window with a pixel format has anything here to forget, or a
   // context to follow its size.
   static TWindowsWatch Watch;
-  PixelFormats().push_back({Window, Format, Drawable});
+  PixelFormats().push_back({Form, Format, GlxWindow});
 }
 
 // Whether the thread's current context draws on a window destroyed from
 // outside. Unbinding or deleting it then makes Mesa copy its front buffer
-// out once more, onto a window that is no more (softpipe crashed reading
+// out once more, onto a window that is no more (softpipe crashes reading
 // it back): the context is left as it is, and goes with the process.
 bool CurrentWindowGone() {
   const GLXDrawable Current = glXGetCurrentDrawable();
   if (Current == None) return false;
   return std::any_of(PixelFormats().begin(), PixelFormats().end(), [&](const TBoundFormat& Bound) {
-    return Bound.Window != nullptr && Bound.Window->Gone && Bound.Drawable == Current;
+    return Bound.Form != nullptr && Bound.Form->Gone && Bound.GlxWindow == Current;
   });
 }
 
@@ -195,10 +199,24 @@ void Forget(std::vector<std::unique_ptr<Record>>& Table, const Record* Handle) {
   std::erase_if(Table, [&](const auto& r) { return r.get() == Handle; });
 }
 
-// Every failure of this layer is reported here. An X protocol error that the
-// failed call raised wins over our own number, as it says more.
-void Fail(DWORD OwnError, unsigned char XError = 0) {
-  SetLastError(XError != 0 ? XError : OwnError);
+// Every failure of this layer is reported here, always with the call's own
+// Win32 number: an X protocol error code in the same slot could not be told
+// from a Win32 one (X's BadMatch is 8, so is ERROR_NOT_ENOUGH_MEMORY). An X
+// error the failed call raised says more, so its own text goes to stderr in
+// one line beside it, naming the call.
+void Fail(DWORD OwnError) { SetLastError(OwnError); }
+
+void Fail(const char* Call, DWORD OwnError, Display* Dpy, unsigned char XError) {
+  if (XError != 0) {
+    char Text[160] = {};
+    XGetErrorText(Dpy, XError, Text, sizeof Text);
+    std::string Message = Call;
+    Message += ": X error ";
+    Message += Text;
+    std::fputs(MessageLine(program_invocation_short_name, Message).c_str(), stderr);
+    std::fflush(stderr);
+  }
+  Fail(OwnError);
 }
 
 // The window behind a device context, or nullptr with the error recorded.
@@ -207,20 +225,20 @@ TXWindow* WindowOf(HDC DC) {
     Fail(ERROR_INVALID_HANDLE);
     return nullptr;
   }
-  TXWindow* Window = DC->Window;
+  TXWindow* Form = DC->Form;
   // Not yet realized is fine: SetPixelFormat does that.
-  if (Window == nullptr || Window->Dpy == nullptr || Window->Gone) {
+  if (Form == nullptr || Form->Dpy == nullptr || Form->Gone) {
     Fail(ERROR_INVALID_WINDOW_HANDLE);
     return nullptr;
   }
-  return Window;
+  return Form;
 }
 
-int ScreenOf(const TXWindow& Window) {
+int ScreenOf(const TXWindow& Form) {
   // Our windows are made on the default screen.
-  if (Window.Id == 0) return DefaultScreen(Window.Dpy);
+  if (Form.Id == 0) return DefaultScreen(Form.Dpy);
   XWindowAttributes Attributes;
-  if (XGetWindowAttributes(Window.Dpy, Window.Id, &Attributes) == 0) return -1;
+  if (XGetWindowAttributes(Form.Dpy, Form.Id, &Attributes) == 0) return -1;
   return XScreenNumberOfScreen(Attributes.screen);
 }
 
@@ -229,8 +247,8 @@ struct VisualList {
   int Count = 0;
   VisualList(const VisualList&) = delete;
   VisualList& operator=(const VisualList&) = delete;
-  VisualList(Display* Dpy, long Mask, XVisualInfo Template) {
-    Items = XGetVisualInfo(Dpy, Mask, &Template, &Count);
+  VisualList(Display* Dpy, long Which, XVisualInfo Template) {
+    Items = XGetVisualInfo(Dpy, Which, &Template, &Count);
     if (Items == nullptr) Count = 0;
   }
   ~VisualList() {
@@ -284,103 +302,103 @@ DWORD GetLastError() { return LastError; }
 
 void SetLastError(DWORD Error) { LastError = Error; }
 
-HDC GetDC(HWND Window) {
-  if (Window == nullptr) {
+HDC GetDC(HWND Form) {
+  if (Form == nullptr) {
     Fail(ERROR_INVALID_WINDOW_HANDLE);
     return nullptr;
   }
   // A window class without a device context of its own hands out a new
   // common one on every call.
-  LiveDCs().push_back(std::make_unique<HDC__>(HDC__{Window}));
+  LiveDCs().push_back(std::make_unique<HDC__>(HDC__{Form}));
   return LiveDCs().back().get();
 }
 
-int ReleaseDC(HWND Window, HDC DC) {
-  if (!IsLive(LiveDCs(), DC) || (Window != nullptr && DC->Window != Window)) return 0;
+int ReleaseDC(HWND Form, HDC DC) {
+  if (!IsLive(LiveDCs(), DC) || (Form != nullptr && DC->Form != Form)) return 0;
   Forget(LiveDCs(), DC);
   return 1;
 }
 
 int ChoosePixelFormat(HDC DC, const PIXELFORMATDESCRIPTOR* Descriptor) {
-  TXWindow* Window = WindowOf(DC);
-  if (Window == nullptr) return 0;
+  TXWindow* Form = WindowOf(DC);
+  if (Form == nullptr) return 0;
   if (Descriptor == nullptr) {
     Fail(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  Display* Dpy = Window->Dpy;
+  Display* Dpy = Form->Dpy;
   const TConnectionFaultGuard Guard(Dpy);
   TXErrorScope Errors(Dpy);
   if (!glXQueryExtension(Dpy, nullptr, nullptr)) {
-    Fail(ERROR_NOT_SUPPORTED, Errors.Take());
+    Fail("ChoosePixelFormat", ERROR_NOT_SUPPORTED, Dpy, Errors.Take());
     return 0;
   }
-  const int Screen = ScreenOf(*Window);
-  if (Screen < 0) {
-    Fail(ERROR_INVALID_WINDOW_HANDLE, Errors.Take());
+  const int ScreenNumber = ScreenOf(*Form);
+  if (ScreenNumber < 0) {
+    Fail("ChoosePixelFormat", ERROR_INVALID_WINDOW_HANDLE, Dpy, Errors.Take());
     return 0;
   }
   XVisualInfo Template{};
-  Template.screen = Screen;
+  Template.screen = ScreenNumber;
   const VisualList Visuals(Dpy, VisualScreenMask, Template);
   TGlxVisuals Source(Dpy, Visuals);
   const int Best = ChooseVisual(*Descriptor, Source);
   if (Best < 0) {
-    Fail(ERROR_INVALID_PIXEL_FORMAT, Errors.Take());
+    Fail("ChoosePixelFormat", ERROR_INVALID_PIXEL_FORMAT, Dpy, Errors.Take());
     return 0;
   }
   return static_cast<int>(Visuals.Items[Best].visualid);
 }
 
 BOOL SetPixelFormat(HDC DC, int Format, const PIXELFORMATDESCRIPTOR*) {
-  TXWindow* Window = WindowOf(DC);
-  if (Window == nullptr) return FALSE;
+  TXWindow* Form = WindowOf(DC);
+  if (Form == nullptr) return FALSE;
   // A window's pixel format is set once; setting the same one again is
   // allowed, as on Windows.
-  if (const int Bound = PixelFormatOf(Window); Bound != 0) {
+  if (const int Bound = PixelFormatOf(Form); Bound != 0) {
     if (Bound == Format) return TRUE;
     Fail(ERROR_INVALID_PIXEL_FORMAT);
     return FALSE;
   }
-  Display* Dpy = Window->Dpy;
+  Display* Dpy = Form->Dpy;
   const TConnectionFaultGuard Guard(Dpy);
   TXErrorScope Errors(Dpy);
-  const int Screen = Format > 0 ? ScreenOf(*Window) : -1;
+  const int ScreenNumber = Format > 0 ? ScreenOf(*Form) : -1;
   XVisualInfo Template{};
   Template.visualid = static_cast<VisualID>(Format);
-  Template.screen = Screen;
+  Template.screen = ScreenNumber;
   const VisualList Visuals(Dpy, VisualIDMask | VisualScreenMask, Template);
-  if (Screen < 0 || Visuals.Count == 0 || Config(Dpy, Visuals.Items[0], GLX_USE_GL) == 0) {
+  if (ScreenNumber < 0 || Visuals.Count == 0 || Config(Dpy, Visuals.Items[0], GLX_USE_GL) == 0) {
     Fail(ERROR_INVALID_PIXEL_FORMAT);
     return FALSE;
   }
-  if (!RealizeFormWindow(Window, Visuals.Items[0].visual, Visuals.Items[0].depth)) {
-    Fail(ERROR_GEN_FAILURE, Errors.Take());
+  if (!RealizeFormWindow(Form, Visuals.Items[0].visual, Visuals.Items[0].depth)) {
+    Fail("SetPixelFormat", ERROR_GEN_FAILURE, Dpy, Errors.Take());
     return FALSE;
   }
-  GLXWindow Drawable = CreateGlxWindow(Dpy, Screen, Visuals.Items[0], Window->Id);
+  GLXWindow GlxWindow = CreateGlxWindow(Dpy, ScreenNumber, Visuals.Items[0], Form->Id);
   // A server that refuses it leaves the X window to be bound directly.
-  if (Errors.Take() != 0) Drawable = 0;
-  BindPixelFormat(Window, Format, Drawable);
+  if (Errors.Take() != 0) GlxWindow = 0;
+  BindPixelFormat(Form, Format, GlxWindow);
   return TRUE;
 }
 
 HGLRC wglCreateContext(HDC DC) {
-  TXWindow* Window = WindowOf(DC);
-  if (Window == nullptr) return nullptr;
-  const int Format = PixelFormatOf(Window);
+  TXWindow* Form = WindowOf(DC);
+  if (Form == nullptr) return nullptr;
+  const int Format = PixelFormatOf(Form);
   if (Format == 0) {
     Fail(ERROR_INVALID_PIXEL_FORMAT);
     return nullptr;
   }
-  Display* Dpy = Window->Dpy;
+  Display* Dpy = Form->Dpy;
   const TConnectionFaultGuard Guard(Dpy);
   TXErrorScope Errors(Dpy);
   XVisualInfo Template{};
   Template.visualid = static_cast<VisualID>(Format);
   const VisualList Visuals(Dpy, VisualIDMask, Template);
   if (Visuals.Count == 0) {
-    Fail(ERROR_INVALID_PIXEL_FORMAT, Errors.Take());
+    Fail("wglCreateContext", ERROR_INVALID_PIXEL_FORMAT, Dpy, Errors.Take());
     return nullptr;
   }
   GLXContext Context = glXCreateContext(Dpy, &Visuals.Items[0], nullptr, True);
@@ -388,7 +406,7 @@ HGLRC wglCreateContext(HDC DC) {
   const unsigned char XError = Errors.Take();
   if (Context == nullptr || XError != 0) {
     if (Context != nullptr) glXDestroyContext(Dpy, Context);
-    Fail(ERROR_GEN_FAILURE, XError);
+    Fail("wglCreateContext", ERROR_GEN_FAILURE, Dpy, XError);
     return nullptr;
   }
   LiveContexts().push_back(std::make_unique<HGLRC__>(HGLRC__{Dpy, Context, Format}));
@@ -403,7 +421,7 @@ BOOL wglMakeCurrent(HDC DC, HGLRC Context) {
     if (Dpy == nullptr || CurrentWindowGone()) return TRUE;
     TXErrorScope Errors(Dpy);
     if (!glXMakeCurrent(Dpy, None, nullptr)) {
-      Fail(ERROR_GEN_FAILURE, Errors.Take());
+      Fail("wglMakeCurrent", ERROR_GEN_FAILURE, Dpy, Errors.Take());
       return FALSE;
     }
     return TRUE;
@@ -412,19 +430,19 @@ BOOL wglMakeCurrent(HDC DC, HGLRC Context) {
     Fail(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  TXWindow* Window = WindowOf(DC);
-  if (Window == nullptr) return FALSE;
-  if (PixelFormatOf(Window) != Context->Format) {
+  TXWindow* Form = WindowOf(DC);
+  if (Form == nullptr) return FALSE;
+  if (PixelFormatOf(Form) != Context->Format) {
     Fail(ERROR_INVALID_PIXEL_FORMAT);
     return FALSE;
   }
-  const TConnectionFaultGuard Guard(Window->Dpy);
-  TXErrorScope Errors(Window->Dpy);
-  const GLXDrawable Drawable = DrawableOf(Window);
-  const Bool Made = glXMakeContextCurrent(Window->Dpy, Drawable, Drawable, Context->Context);
+  const TConnectionFaultGuard Guard(Form->Dpy);
+  TXErrorScope Errors(Form->Dpy);
+  const GLXDrawable Target = DrawableOf(Form);
+  const Bool Made = glXMakeContextCurrent(Form->Dpy, Target, Target, Context->Context);
   const unsigned char XError = Errors.Take();
   if (!Made || XError != 0) {
-    Fail(ERROR_GEN_FAILURE, XError);
+    Fail("wglMakeCurrent", ERROR_GEN_FAILURE, Form->Dpy, XError);
     return FALSE;
   }
   // Indirect GLX (ssh -X to a server started with +iglx) binds a context
@@ -432,11 +450,11 @@ BOOL wglMakeCurrent(HDC DC, HGLRC Context) {
   // the window grey without a word. Such a context counts as not made.
   const auto* Version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
   if (Version == nullptr || *Version == '\0') {
-    glXMakeCurrent(Window->Dpy, None, nullptr);
-    Fail(ERROR_NOT_SUPPORTED, Errors.Take());
+    glXMakeCurrent(Form->Dpy, None, nullptr);
+    Fail("wglMakeCurrent", ERROR_NOT_SUPPORTED, Form->Dpy, Errors.Take());
     return FALSE;
   }
-  if (!Window->State.Mapped) {
+  if (!Form->State.Mapped) {
     // Mesa's software path sizes a window's buffers at the first
     // make-current. A window resized before it is shown (a tiling manager
     // does it, or the placement) would otherwise get its first paint at the
@@ -444,7 +462,7 @@ BOOL wglMakeCurrent(HDC DC, HGLRC Context) {
     // background beyond. One flushed clear now, while nothing shows, makes
     // the first paint see the size it is shown at. It leaves every GL state
     // as it was.
-    FlushBackgroundClear(*Window);
+    FlushBackgroundClear(*Form);
   }
   return TRUE;
 }

@@ -22,9 +22,10 @@
 // callback that does it).
 //
 // Every failure is recorded through SetLastError and read back with
-// GetLastError, like their Windows namesakes. The numbers are Windows' own
-// where one fits, or an X protocol error code caught by the layer's X error
-// handler; see the table below.
+// GetLastError, like their Windows namesakes. The numbers are always
+// Windows' own (the table below). Where an X protocol error made the call
+// fail, the number is still the call's own, and the X error's text is said
+// on stderr in one line, "PROGRAM: CALL: X error TEXT", with Xlib's words.
 #pragma once
 
 #include "platform/wgl/win_types.h"
@@ -69,11 +70,9 @@ inline constexpr DWORD PFD_STEREO = 0x02;
 inline constexpr DWORD PFD_DOUBLEBUFFER_DONTCARE = 0x40000000;
 inline constexpr DWORD PFD_STEREO_DONTCARE = 0x80000000;
 
-// Error numbers (GetLastError). A call that an X protocol error made fail
-// leaves that error's code instead (1-17 for the core protocol, higher for
-// GLX's own).
+// Error numbers (GetLastError).
 inline constexpr DWORD ERROR_INVALID_HANDLE = 6;         // null, released or deleted handle
-inline constexpr DWORD ERROR_GEN_FAILURE = 31;           // GLX refused without an X error
+inline constexpr DWORD ERROR_GEN_FAILURE = 31;           // GLX or the X server refused
 // The display has no GLX, or a context made current there draws nothing
 // (no GL_VERSION: indirect GLX).
 inline constexpr DWORD ERROR_NOT_SUPPORTED = 50;
@@ -83,9 +82,9 @@ inline constexpr DWORD ERROR_INVALID_WINDOW_HANDLE = 1400;  // no window, or its
 // different format for a window, or a context made for another format.
 inline constexpr DWORD ERROR_INVALID_PIXEL_FORMAT = 2000;
 
-HDC GetDC(HWND Window);
-// Window may be nullptr when the window is already gone.
-int ReleaseDC(HWND Window, HDC DC);
+HDC GetDC(HWND Form);
+// Form may be nullptr when the window is already gone.
+int ReleaseDC(HWND Form, HDC DC);
 DWORD GetLastError();
 void SetLastError(DWORD Error);
 

@@ -59,8 +59,8 @@ std::vector<TRootRect> MonitorsOf(Display* Dpy) {
   if (Found.empty()) Found = XineramaMonitors(Dpy);
   Errors.Take();  // a server that refuses the question has no monitors to tell
   if (Found.empty()) {
-    const int Screen = DefaultScreen(Dpy);
-    Found.push_back({0, 0, DisplayWidth(Dpy, Screen), DisplayHeight(Dpy, Screen)});
+    const int ScreenNumber = DefaultScreen(Dpy);
+    Found.push_back({0, 0, DisplayWidth(Dpy, ScreenNumber), DisplayHeight(Dpy, ScreenNumber)});
   }
   return Found;
 }

@@ -39,8 +39,8 @@ std::vector<TPlacement*>& LivePlacements() {
 }
 
 TRootRect ScreenOf(Display* Dpy) {
-  const int Screen = DefaultScreen(Dpy);
-  return {0, 0, DisplayWidth(Dpy, Screen), DisplayHeight(Dpy, Screen)};
+  const int ScreenNumber = DefaultScreen(Dpy);
+  return {0, 0, DisplayWidth(Dpy, ScreenNumber), DisplayHeight(Dpy, ScreenNumber)};
 }
 
 }  // namespace

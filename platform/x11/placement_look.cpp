@@ -81,7 +81,7 @@ TWalk Walk(Display* Dpy, Window W, bool ReadExtents, bool ReadTopVisual) {
   }
   // Up the frame windows to the root's child, one round a level.
   xcb_window_t Parent = Tree->parent;
-  for (int Depth = 0; Parent != Root && Parent != XCB_NONE && Depth < kMaxFrameDepth; ++Depth) {
+  for (int Level = 0; Parent != Root && Parent != XCB_NONE && Level < kMaxFrameDepth; ++Level) {
     const auto UpCookie = xcb_query_tree(C, Parent);
     const auto FrameCookie = xcb_get_geometry(C, Parent);
     xcb_get_window_attributes_cookie_t AttributesCookie{};
@@ -107,8 +107,8 @@ TWalk Walk(Display* Dpy, Window W, bool ReadExtents, bool ReadTopVisual) {
 }
 
 // The alpha bits of a pixel of the visual at depth 32; 0 when it has none.
-std::uint32_t AlphaMask(Display* Dpy, xcb_visualid_t Id, int Depth) {
-  if (Depth != 32) return 0;
+std::uint32_t AlphaMask(Display* Dpy, xcb_visualid_t Id, int VisualDepth) {
+  if (VisualDepth != 32) return 0;
   XVisualInfo Template{};
   Template.visualid = Id;
   int Count = 0;
@@ -174,8 +174,8 @@ TPlacementLook LookAtWindow(Display* Dpy, Window W, bool ManagerKeepsExtents) {
   Look.Framed = Seen.Framed;
   Look.Outer = Seen.Outer;
   Look.Published = Seen.Published;
-  const int Screen = DefaultScreen(Dpy);
-  Look.Screen = {0, 0, DisplayWidth(Dpy, Screen), DisplayHeight(Dpy, Screen)};
+  const int ScreenNumber = DefaultScreen(Dpy);
+  Look.Screen = {0, 0, DisplayWidth(Dpy, ScreenNumber), DisplayHeight(Dpy, ScreenNumber)};
   if (Seen.Framed && Seen.TopVisual) {
     const std::uint32_t Alpha = AlphaMask(Dpy, *Seen.TopVisual, Seen.TopDepth);
     Look.FrameHasAlpha = Alpha != 0;

@@ -121,12 +121,12 @@ TPlacementDecision LookAgain(TPlacementState State) {
 
 }  // namespace
 
-TRootRect PlacementClientFor(const TPlacementGoal& Goal, const TFrameExtents& Frame, const TRootRect& Screen) {
+TRootRect PlacementClientFor(const TPlacementGoal& Goal, const TFrameExtents& Frame, const TRootRect& RootArea) {
   const int Width = std::max(1, Goal.Width), Height = std::max(1, Goal.Height);
   if (!Goal.Centred)
     return {Goal.X + Frame.Left, Goal.Y + Frame.Top, std::max(1, Width - Frame.Left - Frame.Right),
             std::max(1, Height - Frame.Top - Frame.Bottom)};
-  const TRootRect Area = Goal.Area.Width > 0 && Goal.Area.Height > 0 ? Goal.Area : Screen;
+  const TRootRect Area = Goal.Area.Width > 0 && Goal.Area.Height > 0 ? Goal.Area : RootArea;
   const int OuterWidth = Width + Frame.Left + Frame.Right;
   const int OuterHeight = Height + Frame.Top + Frame.Bottom;
   // Centred, and inside the area even when it is the larger.

@@ -99,7 +99,7 @@ inline constexpr int kMaxPlacementReasks = 3;       // requests made again
 inline constexpr int kMaxUnsettledLooks = 40;       // looks made again soon
 
 // Where the client goes, and how large it is, inside Frame.
-TRootRect PlacementClientFor(const TPlacementGoal& Goal, const TFrameExtents& Frame, const TRootRect& Screen);
+TRootRect PlacementClientFor(const TPlacementGoal& Goal, const TFrameExtents& Frame, const TRootRect& RootArea);
 
 // After a look: what to do, and what to remember. Overdue says the pending
 // request has been waited for as long as the caller will.

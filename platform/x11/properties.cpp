@@ -314,10 +314,10 @@ unsigned long PixelOf(Display* Dpy, Visual* Vis, Colormap Cmap, std::uint32_t Rg
   if (Allocated != nullptr) *Allocated = false;
   const unsigned long Red = Rgb >> 16 & 0xFF, Green = Rgb >> 8 & 0xFF, Blue = Rgb & 0xFF;
   if (Vis->c_class == TrueColor) {
-    auto Place = [](unsigned long Value, unsigned long Mask) -> unsigned long {
-      if (Mask == 0) return 0;
-      const int Shift = __builtin_ctzl(Mask);
-      const unsigned long Max = Mask >> Shift;
+    auto Place = [](unsigned long Value, unsigned long ChannelMask) -> unsigned long {
+      if (ChannelMask == 0) return 0;
+      const int Shift = __builtin_ctzl(ChannelMask);
+      const unsigned long Max = ChannelMask >> Shift;
       return (Value * Max + 127) / 255 << Shift;
     };
     return Place(Red, Vis->red_mask) | Place(Green, Vis->green_mask) | Place(Blue, Vis->blue_mask);
@@ -340,7 +340,9 @@ unsigned long PixelOf(Display* Dpy, Visual* Vis, Colormap Cmap, std::uint32_t Rg
   // with I in all three.
   auto CellPixel = [&](unsigned long I) -> unsigned long {
     if (Vis->c_class != DirectColor) return I;
-    auto Field = [&](unsigned long Mask) { return Mask == 0 ? 0 : I << __builtin_ctzl(Mask) & Mask; };
+    auto Field = [&](unsigned long ChannelMask) {
+      return ChannelMask == 0 ? 0 : I << __builtin_ctzl(ChannelMask) & ChannelMask;
+    };
     return Field(Vis->red_mask) | Field(Vis->green_mask) | Field(Vis->blue_mask);
   };
   for (int I = 0; I < Cells; ++I)

@@ -35,11 +35,11 @@ void UnsubscribeFromFormWindows(TFormWindowSubscriber& Subscriber) { std::erase(
 TXWindow* CreateFormWindow(const TWindowLook& Look) {
   Display* Dpy = ApplicationDisplay();
   if (Dpy == nullptr) return nullptr;
-  const int Screen = DefaultScreen(Dpy);
+  const int ScreenNumber = DefaultScreen(Dpy);
   auto Record = std::make_unique<TXWindow>();
   Record->Dpy = Dpy;
-  Record->Vis = DefaultVisual(Dpy, Screen);
-  Record->Cmap = DefaultColormap(Dpy, Screen);
+  Record->Vis = DefaultVisual(Dpy, ScreenNumber);
+  Record->Cmap = DefaultColormap(Dpy, ScreenNumber);
   Record->Look = Look;
   TXWindow* Self = Record.get();
   const auto Resized = [Self](int Width, int Height) {
@@ -63,22 +63,22 @@ TXWindow* CreateFormWindow(const TWindowLook& Look) {
   return Record.release();
 }
 
-bool RealizeFormWindow(TXWindow* Window, Visual* Vis, int Depth) {
-  if (Window == nullptr || Window->Dpy == nullptr || Window->Gone || Vis == nullptr) return false;
-  if (Window->Id != 0) return Window->Vis == Vis;
-  Display* Dpy = Window->Dpy;
-  const int Screen = DefaultScreen(Dpy);
-  const bool Shared = Vis == DefaultVisual(Dpy, Screen);
+bool RealizeFormWindow(TXWindow* Form, Visual* Vis, int VisualDepth) {
+  if (Form == nullptr || Form->Dpy == nullptr || Form->Gone || Vis == nullptr) return false;
+  if (Form->Id != 0) return Form->Vis == Vis;
+  Display* Dpy = Form->Dpy;
+  const int ScreenNumber = DefaultScreen(Dpy);
+  const bool Shared = Vis == DefaultVisual(Dpy, ScreenNumber);
   // A window of another visual needs a colormap of that visual.
   const Colormap Cmap =
-      Shared ? DefaultColormap(Dpy, Screen) : XCreateColormap(Dpy, DefaultRootWindow(Dpy), Vis, AllocNone);
+      Shared ? DefaultColormap(Dpy, ScreenNumber) : XCreateColormap(Dpy, DefaultRootWindow(Dpy), Vis, AllocNone);
   TXErrorScope Errors(Dpy);
-  const TWindowLook& Look = Window->Look;
+  const TWindowLook& Look = Form->Look;
   const unsigned long Creation = NextRequest(Dpy);
-  const ::Window New =
-      CreateTopLevel(Dpy, {Vis, Depth, Cmap, PixelOf(Dpy, Vis, Cmap, Look.Colour)},
+  const Window New =
+      CreateTopLevel(Dpy, {Vis, VisualDepth, Cmap, PixelOf(Dpy, Vis, Cmap, Look.Colour)},
                      {TTopLevelLook::Normal, None, Look.Caption, Look.Identity},
-                     *Window->Placement, Window->Sync, Window->State);
+                     *Form->Placement, Form->Sync, Form->State);
   // The error, if any, is left to the caller's scope to report. The window's
   // creation has been answered by the round trips made since; an error of a
   // request after it reaches the caller's scope all the same.
@@ -88,61 +88,61 @@ bool RealizeFormWindow(TXWindow* Window, Visual* Vis, int Depth) {
     XSync(Dpy, False);
     return false;
   }
-  Window->Id = New;
-  Window->Vis = Vis;
-  Window->Cmap = Cmap;
-  Window->OwnsColormap = !Shared;
+  Form->Id = New;
+  Form->Vis = Vis;
+  Form->Cmap = Cmap;
+  Form->OwnsColormap = !Shared;
   XFlush(Dpy);
   return true;
 }
 
-void DestroyFormWindow(TXWindow* Window) {
-  if (Window == nullptr) return;
-  for (TFormWindowSubscriber* Subscriber : std::vector(Subscribers())) Subscriber->Destroying(*Window);
-  if (Window->Dpy != nullptr) {
-    if (Window->Id != 0) XDestroyWindow(Window->Dpy, Window->Id);
-    if (Window->OwnsColormap) XFreeColormap(Window->Dpy, Window->Cmap);
-    XFlush(Window->Dpy);
+void DestroyFormWindow(TXWindow* Form) {
+  if (Form == nullptr) return;
+  for (TFormWindowSubscriber* Subscriber : std::vector(Subscribers())) Subscriber->Destroying(*Form);
+  if (Form->Dpy != nullptr) {
+    if (Form->Id != 0) XDestroyWindow(Form->Dpy, Form->Id);
+    if (Form->OwnsColormap) XFreeColormap(Form->Dpy, Form->Cmap);
+    XFlush(Form->Dpy);
   }
-  delete Window;
+  delete Form;
 }
 
-void ShowFormWindow(TXWindow* Window) {
-  if (Window == nullptr || Window->Dpy == nullptr) return;
-  if (Window->Id == 0) {
+void ShowFormWindow(TXWindow* Form) {
+  if (Form == nullptr || Form->Dpy == nullptr) return;
+  if (Form->Id == 0) {
     // Shown before any visual was bound: the default one.
-    const int Screen = DefaultScreen(Window->Dpy);
-    TXErrorScope Errors(Window->Dpy);
-    if (!RealizeFormWindow(Window, DefaultVisual(Window->Dpy, Screen), DefaultDepth(Window->Dpy, Screen)))
+    const int ScreenNumber = DefaultScreen(Form->Dpy);
+    TXErrorScope Errors(Form->Dpy);
+    if (!RealizeFormWindow(Form, DefaultVisual(Form->Dpy, ScreenNumber), DefaultDepth(Form->Dpy, ScreenNumber)))
       return;
   }
-  XMapRaised(Window->Dpy, Window->Id);
-  XFlush(Window->Dpy);
+  XMapRaised(Form->Dpy, Form->Id);
+  XFlush(Form->Dpy);
 }
 
-void HideFormWindow(TXWindow* Window) {
-  if (Window == nullptr || Window->Dpy == nullptr || Window->Id == 0) return;
-  Display* Dpy = Window->Dpy;
+void HideFormWindow(TXWindow* Form) {
+  if (Form == nullptr || Form->Dpy == nullptr || Form->Id == 0) return;
+  Display* Dpy = Form->Dpy;
   // Also tells the manager through the root, in case the window never got
   // as far as being mapped.
-  XWithdrawWindow(Dpy, Window->Id, DefaultScreen(Dpy));
+  XWithdrawWindow(Dpy, Form->Id, DefaultScreen(Dpy));
   XSync(Dpy, False);
-  Window->State.Mapped = false;
+  Form->State.Mapped = false;
 }
 
 namespace {
 
-TFormWindowEvent Translate(TXWindow* Window, const XEvent& Event) {
-  Display* Dpy = Window->Dpy;
-  switch (HandleTopLevelEvent(Dpy, Window->Id, *Window->Placement, Window->Sync, Window->State, Event)) {
+TFormWindowEvent Translate(TXWindow* Form, const XEvent& Event) {
+  Display* Dpy = Form->Dpy;
+  switch (HandleTopLevelEvent(Dpy, Form->Id, *Form->Placement, Form->Sync, Form->State, Event)) {
     case TTopLevelEvent::Mapped:
       return TFormWindowEvent::Nothing;
     case TTopLevelEvent::CloseRequested:
       return TFormWindowEvent::Close;
     case TTopLevelEvent::Destroyed:
       // Gone from under us: nothing is left to show, so the form closes.
-      Window->Id = 0;
-      Window->Gone = true;
+      Form->Id = 0;
+      Form->Gone = true;
       return TFormWindowEvent::Close;
     case TTopLevelEvent::Answered:
       return TFormWindowEvent::Nothing;
@@ -170,7 +170,7 @@ TFormWindowEvent Translate(TXWindow* Window, const XEvent& Event) {
       while (XEventsQueued(Dpy, QueuedAfterReading) > 0) {
         XEvent Next;
         XPeekEvent(Dpy, &Next);
-        if (Next.type != Expose || Next.xexpose.window != Window->Id) break;
+        if (Next.type != Expose || Next.xexpose.window != Form->Id) break;
         XNextEvent(Dpy, &Next);
         Area = Next.xexpose;
         Left = std::min(Left, Area.x);
@@ -182,17 +182,17 @@ TFormWindowEvent Translate(TXWindow* Window, const XEvent& Event) {
       }
       // The erase is the paint's first step: a compositing manager must not
       // take it for the picture (frame_sync.h).
-      Window->Sync.BeginPaint();
-      XClearArea(Dpy, Window->Id, Left, Top, ToRight ? 0u : static_cast<unsigned>(Right - Left),
+      Form->Sync.BeginPaint();
+      XClearArea(Dpy, Form->Id, Left, Top, ToRight ? 0u : static_cast<unsigned>(Right - Left),
                  ToBottom ? 0u : static_cast<unsigned>(Bottom - Top), False);
       // One paint for the whole series; none for an iconified window.
-      if (Area.count != 0 || !Window->State.Mapped || Window->State.Iconic) return TFormWindowEvent::Nothing;
+      if (Area.count != 0 || !Form->State.Mapped || Form->State.Iconic) return TFormWindowEvent::Nothing;
       // None for a window whose DestroyNotify is already in: it is gone,
       // and neither we nor the driver may draw on it (Mesa's softpipe
-      // crashed reading back a window destroyed under it). The notice goes
+      // crashes reading back a window destroyed under it). The notice goes
       // back at the head of the queue, to be handled next.
       XEvent Destroyed;
-      if (XCheckTypedWindowEvent(Dpy, Window->Id, DestroyNotify, &Destroyed)) {
+      if (XCheckTypedWindowEvent(Dpy, Form->Id, DestroyNotify, &Destroyed)) {
         XPutBackEvent(Dpy, &Destroyed);
         return TFormWindowEvent::Nothing;
       }
@@ -205,13 +205,13 @@ TFormWindowEvent Translate(TXWindow* Window, const XEvent& Event) {
 
 }  // namespace
 
-TFormWindowEvent TranslateFormEvent(TXWindow* Window, const XEvent& Event) {
-  if (Window == nullptr || Window->Dpy == nullptr || Window->Id == 0) return TFormWindowEvent::Nothing;
-  const TFormWindowEvent Result = Translate(Window, Event);
-  if (Result == TFormWindowEvent::Paint) Window->Sync.BeginPaint();
+TFormWindowEvent TranslateFormEvent(TXWindow* Form, const XEvent& Event) {
+  if (Form == nullptr || Form->Dpy == nullptr || Form->Id == 0) return TFormWindowEvent::Nothing;
+  const TFormWindowEvent Result = Translate(Form, Event);
+  if (Result == TFormWindowEvent::Paint) Form->Sync.BeginPaint();
   return Result;
 }
 
-void EndFormPaint(TXWindow* Window) {
-  if (Window != nullptr) Window->Sync.EndPaint();
+void EndFormPaint(TXWindow* Form) {
+  if (Form != nullptr) Form->Sync.EndPaint();
 }

@@ -59,10 +59,10 @@ class TFormWindowSubscriber {
   // settled at Width by Height. Never for a resize by the user or a tiling
   // manager. True when the subscriber had laid out for another size and
   // followed (the window is then painted again whole); whatever it draws
-  // meanwhile it frames with Window.Sync.BeginPaint() first.
-  virtual bool ClientResizedByPlacement(TXWindow& Window, int Width, int Height) = 0;
+  // meanwhile it frames with Form.Sync.BeginPaint() first.
+  virtual bool ClientResizedByPlacement(TXWindow& Form, int Width, int Height) = 0;
   // DestroyFormWindow is about to free the record.
-  virtual void Destroying(TXWindow& Window) = 0;
+  virtual void Destroying(TXWindow& Form) = 0;
 };
 void SubscribeToFormWindows(TFormWindowSubscriber& Subscriber);
 void UnsubscribeFromFormWindows(TFormWindowSubscriber& Subscriber);
@@ -75,16 +75,16 @@ TXWindow* CreateFormWindow(const TWindowLook& Look);
 // there with that visual, also when it already was; false (an X error
 // left to the caller's scope) when the server refuses, or the window
 // exists with another visual or has been destroyed.
-bool RealizeFormWindow(TXWindow* Window, Visual* Vis, int Depth);
+bool RealizeFormWindow(TXWindow* Form, Visual* Vis, int VisualDepth);
 // Destroys the X window and frees the record.
-void DestroyFormWindow(TXWindow* Window);
+void DestroyFormWindow(TXWindow* Form);
 
 // Maps the window, realized with the default visual if it is not yet; the
 // window manager (if any) puts its frame round it.
-void ShowFormWindow(TXWindow* Window);
+void ShowFormWindow(TXWindow* Form);
 // Withdraws the window (ICCCM 4.1.4) and waits until the server has
 // unmapped it.
-void HideFormWindow(TXWindow* Window);
+void HideFormWindow(TXWindow* Form);
 
 enum class TFormWindowEvent { Nothing, Paint, Close };
 
@@ -102,9 +102,9 @@ enum class TFormWindowEvent { Nothing, Paint, Close };
 // later, so a paint skipped while iconified is made up then. Says Close
 // when the window manager asks to close the window or the window has been
 // destroyed from outside.
-TFormWindowEvent TranslateFormEvent(TXWindow* Window, const XEvent& Event);
+TFormWindowEvent TranslateFormEvent(TXWindow* Form, const XEvent& Event);
 // The paint TranslateFormEvent asked for is over, whether it drew or
 // failed, and what it drew is flushed: a compositing manager may take the
 // window's picture now, and a manager's sync request is answered. Before
 // anything else is shown (an error box).
-void EndFormPaint(TXWindow* Window);
+void EndFormPaint(TXWindow* Form);

@@ -51,7 +51,7 @@ TVisualRow Visual(unsigned long Id, std::initializer_list<std::pair<A, int>> Set
   V[static_cast<int>(A::Rgba)] = 1;
   V[static_cast<int>(A::Red)] = V[static_cast<int>(A::Green)] = V[static_cast<int>(A::Blue)] = 8;
   V[static_cast<int>(A::BufferSize)] = 24;
-  V[static_cast<int>(A::Depth)] = 24;
+  V[static_cast<int>(A::DepthBits)] = 24;
   for (const auto& [Attribute, Value] : Set) V[static_cast<int>(Attribute)] = Value;
   return Row;
 }
@@ -114,7 +114,7 @@ const RuleCase kRules[] = {
      Request({{"type", 1}, {"colour", 8}}),
      {Visual(0x21), Visual(0x22, {{A::Rgba, 0}, {A::BufferSize, 8}}, PseudoColor)}, 0x22},
     {"RGBA wants TrueColor, not DirectColor", Request(),
-     {Visual(0x21, {}, DirectColor), Visual(0x22, {{A::Depth, 16}})}, 0x22},
+     {Visual(0x21, {}, DirectColor), Visual(0x22, {{A::DepthBits, 16}})}, 0x22},
     {"stereo must match", Request(), {Visual(0x21, {{A::Stereo, 1}}), Visual(0x22)}, 0x22},
     {"STEREO_DONTCARE lets a stereo visual do",
      Request({{"flags", static_cast<int>(PFD_STEREO_DONTCARE)}}), {Visual(0x21, {{A::Stereo, 1}})},
@@ -128,20 +128,20 @@ const RuleCase kRules[] = {
     {"slow beats non-conformant", Request(),
      {Visual(0x21, {{A::Caveat, 2}}), Visual(0x22, {{A::Caveat, 1}})}, 0x22},
     {"colour bits nearest the request, before the depth buffer", Request({{"colour", 16}}),
-     {Visual(0x21, {{A::Depth, 32}}), Visual(0x22, {{A::Red, 5}, {A::Green, 6}, {A::Blue, 5}, {A::Depth, 0}})},
+     {Visual(0x21, {{A::DepthBits, 32}}), Visual(0x22, {{A::Red, 5}, {A::Green, 6}, {A::Blue, 5}, {A::DepthBits, 0}})},
      0x22},
     {"no colour bits asked: colour does not count", Request({{"colour", 0}}),
-     {Visual(0x21, {{A::Depth, 16}}), Visual(0x22, {{A::Red, 5}, {A::Green, 6}, {A::Blue, 5}})},
+     {Visual(0x21, {{A::DepthBits, 16}}), Visual(0x22, {{A::Red, 5}, {A::Green, 6}, {A::Blue, 5}})},
      0x22},
     {"the largest depth buffer up to the request", Request(),
-     {Visual(0x21, {{A::Depth, 16}}), Visual(0x22, {{A::Depth, 24}}), Visual(0x23, {{A::Depth, 0}})},
+     {Visual(0x21, {{A::DepthBits, 16}}), Visual(0x22, {{A::DepthBits, 24}}), Visual(0x23, {{A::DepthBits, 0}})},
      0x22},
     {"exactly the depth asked for", Request({{"depth", 16}}),
-     {Visual(0x21), Visual(0x22, {{A::Depth, 16}})}, 0x22},
+     {Visual(0x21), Visual(0x22, {{A::DepthBits, 16}})}, 0x22},
     {"none small enough: the smallest larger one", Request({{"depth", 8}}),
-     {Visual(0x21, {{A::Depth, 32}}), Visual(0x22, {{A::Depth, 16}})}, 0x22},
+     {Visual(0x21, {{A::DepthBits, 32}}), Visual(0x22, {{A::DepthBits, 16}})}, 0x22},
     {"any depth up to the request beats a larger one", Request({{"depth", 16}}),
-     {Visual(0x21, {{A::Depth, 24}}), Visual(0x22, {{A::Depth, 0}})}, 0x22},
+     {Visual(0x21, {{A::DepthBits, 24}}), Visual(0x22, {{A::DepthBits, 0}})}, 0x22},
     {"alpha nearest the request, before stencil", Request({{"alpha", 8}}),
      {Visual(0x21, {{A::Stencil, 8}}), Visual(0x22, {{A::Alpha, 8}})}, 0x22},
     {"no alpha asked: the visual without", Request(),
@@ -157,7 +157,7 @@ const RuleCase kRules[] = {
     {"equal in all: the lowest visual id, wherever it stands", Request(),
      {Visual(0x35), Visual(0x23), Visual(0x2A)}, 0x23},
     {"a closer visual after a farther one with a lower id", Request(),
-     {Visual(0x21, {{A::Depth, 16}}), Visual(0x40, {{A::Depth, 24}})}, 0x40},
+     {Visual(0x21, {{A::DepthBits, 16}}), Visual(0x40, {{A::DepthBits, 24}})}, 0x40},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rules, PixelFormatRule, testing::ValuesIn(kRules));

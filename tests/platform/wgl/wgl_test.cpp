@@ -7,11 +7,14 @@
 #include <GL/gl.h>
 #include <GL/glx.h>
 #include <X11/Xutil.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "app/main_form.h"
@@ -221,6 +224,71 @@ TEST_F(WindowTest, ContextCallsRefuseWhatTheyCannotUse) {
   EXPECT_EQ(ChoosePixelFormat(Released, &kProgramRequest), 0);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
   EXPECT_EQ(ReleaseDC(Form.Handle(), Released), 0);
+}
+
+// What the process writes to stderr while it lives, as the file it went to
+// reads afterwards.
+class StderrCapture {
+ public:
+  StderrCapture() : Saved_(dup(2)), File_(std::tmpfile()) {
+    std::fflush(stderr);
+    if (Saved_ >= 0 && File_ != nullptr) dup2(fileno(File_), 2);
+  }
+  ~StderrCapture() {
+    Restore();
+    if (File_ != nullptr) std::fclose(File_);
+  }
+  StderrCapture(const StderrCapture&) = delete;
+  StderrCapture& operator=(const StderrCapture&) = delete;
+
+  std::string Take() {
+    Restore();
+    std::string Text;
+    if (File_ == nullptr) return Text;
+    std::rewind(File_);
+    char Chunk[256];
+    for (size_t Got; (Got = std::fread(Chunk, 1, sizeof Chunk, File_)) > 0;) Text.append(Chunk, Got);
+    return Text;
+  }
+
+ private:
+  void Restore() {
+    if (Saved_ < 0) return;
+    std::fflush(stderr);
+    dup2(Saved_, 2);
+    close(Saved_);
+    Saved_ = -1;
+  }
+  int Saved_;
+  std::FILE* File_;
+};
+
+// An X error under a call: GetLastError holds the call's own Win32 number,
+// never the X error code (which may be a Win32 number of another meaning),
+// and the X error is named on stderr. The form's X window is destroyed by
+// another client, which our connection has not heard of yet, so the next
+// request about it fails with BadWindow.
+TEST_F(WindowTest, AnXErrorLeavesTheCallsOwnNumberAndSaysTheXErrorOnStderr) {
+  HDC DC = NewDC();
+  const int Format = ChoosePixelFormat(DC, &kProgramRequest);
+  ASSERT_NE(Format, 0) << "error " << GetLastError();
+  ASSERT_TRUE(SetPixelFormat(DC, Format, &kProgramRequest)) << "error " << GetLastError();
+  ASSERT_NE(Form.Handle()->Id, 0u);
+
+  Display* Other = XOpenDisplay(nullptr);
+  ASSERT_NE(Other, nullptr);
+  XDestroyWindow(Other, Form.Handle()->Id);
+  XSync(Other, False);
+  XCloseDisplay(Other);
+
+  StderrCapture Stderr;
+  SetLastError(0);
+  EXPECT_EQ(ChoosePixelFormat(DC, &kProgramRequest), 0);
+  const DWORD Error = GetLastError();
+  const std::string Said = Stderr.Take();
+  EXPECT_EQ(Error, ERROR_INVALID_WINDOW_HANDLE);
+  EXPECT_NE(Error, static_cast<DWORD>(BadWindow));
+  EXPECT_EQ(Said, "glx_wgl_test: ChoosePixelFormat: X error BadWindow (invalid Window parameter)\n");
 }
 
 // The pixel format lives with the window: a window record made where a
