@@ -44,29 +44,27 @@ TEST(LinkProxy, CutsTheLinkAfterTheBytesGiven) {
     EXPECT_EQ(XOpenDisplay(Proxy.Address().c_str()), nullptr);
     EXPECT_EQ(Proxy.ClientBytes(), 6u);
   }
-  std::size_t SetUp = 0;
-  {
-    xtest::TLinkProxy Proxy(Session.DisplayName(), {});
-    Display* Dpy = XOpenDisplay(Proxy.Address().c_str());
-    ASSERT_NE(Dpy, nullptr);
-    XSync(Dpy, False);
-    SetUp = Proxy.ClientBytes();
-    XCloseDisplay(Dpy);
-  }
-  // One byte more lets the same set-up and its round trip through; the
-  // next request is cut inside.
-  xtest::TLinkProxy Proxy(Session.DisplayName(), {.Delay = {}, .CutAfter = SetUp + 1});
+  // A cut well past the set-up (a connection's set-up is a few hundred
+  // bytes, and not the same each time): the connection opens, then breaks
+  // inside the requests that follow, exactly at the byte given. They are
+  // written to the socket here, not through Xlib, which would end the test
+  // as the link breaks.
+  constexpr std::size_t kCut = 4000;
+  xtest::TLinkProxy Proxy(Session.DisplayName(), {.Delay = {}, .CutAfter = kCut});
   Display* Dpy = XOpenDisplay(Proxy.Address().c_str());
   ASSERT_NE(Dpy, nullptr);
   XSync(Dpy, False);
-  XNoOp(Dpy);
-  XFlush(Dpy);
+  ASSERT_LT(Proxy.ClientBytes(), kCut);
+  const int Fd = ConnectionNumber(Dpy);
+  const unsigned char NoOperation[4] = {127, 0, 1, 0};  // NoOperation, one 4-byte unit, LSB first
+  for (std::size_t Sent = Proxy.ClientBytes(); Sent <= kCut; Sent += sizeof NoOperation)
+    ASSERT_EQ(send(Fd, NoOperation, sizeof NoOperation, MSG_NOSIGNAL), static_cast<ssize_t>(sizeof NoOperation));
   // The proxy closes the client's end: the socket reads end of file.
-  pollfd Link{ConnectionNumber(Dpy), POLLIN, 0};
+  pollfd Link{Fd, POLLIN, 0};
   ASSERT_EQ(poll(&Link, 1, 10000), 1);
   char Byte = 0;
-  EXPECT_EQ(recv(Link.fd, &Byte, 1, MSG_PEEK), 0);
-  EXPECT_EQ(Proxy.ClientBytes(), SetUp + 1);
+  EXPECT_EQ(recv(Fd, &Byte, 1, MSG_PEEK), 0);
+  EXPECT_EQ(Proxy.ClientBytes(), kCut);
   // Not closed: Xlib would end the test on the broken connection.
 }
 
