@@ -378,7 +378,7 @@ INSTANTIATE_TEST_SUITE_P(Classes, OnAnEightBitScreen,
 
 // The test as the desktop's settings manager: it owns _XSETTINGS_S0 and
 // publishes one string setting, Net/ThemeName, laid out by hand as the
-// XSETTINGS specification has it (little-endian).
+// XSETTINGS protocol lays it out (little-endian).
 class ThemeSetting {
  public:
   ThemeSetting(Display* Dpy, const std::string& ThemeName) : Dpy_(Dpy) {
