@@ -180,13 +180,10 @@ TEST_P(QuarvelClosing, AWindowDestroyedFromOutsideEndsItQuietly) {
 // while the server is grabbed, so nothing of the program's comes between).
 // Its erase and Mesa's drawing then meet a window that is gone; the errors
 // are the window's end, not faults to report, and it ends with status 0.
+// Mesa's software loader sized its buffers from the failed XGetGeometry's
+// unset outputs here: GL_OUT_OF_MEMORY in a box nobody could close, or a
+// SIGSEGV under softpipe.
 TEST_P(QuarvelClosing, AWindowDestroyedWithAPaintOnItsWayEndsItQuietly) {
-  // Mesa 22.3's software loader asks the window's geometry with
-  // XGetGeometry and, when the window is gone, reads the width and height
-  // it never set: softpipe then sizes its buffers from stack garbage.
-  GTEST_SKIP() << "not yet kept: a paint that meets the dead window gets a size Mesa never read (XGetGeometry "
-                  "failed, its outputs left unset): softpipe then reports GL_OUT_OF_MEMORY (an error box "
-                  "that never ends, its owner gone), or, as seen before, dies of SIGSEGV";
   StartProgram({{"GALLIUM_DRIVER", GetParam()}});
   PaintedClient();
   const xtest::Rect Place = xtest::RootGeometry(Dpy, Client);
