@@ -198,13 +198,22 @@ void TApplication::ShowError(const std::exception& Error) {
                            ? MainForm_->Handle()->Id
                            : ApplicationLeader();
   // Before the main window is shown, the box goes where the window will.
+  // The box belongs to that window: destroyed by another client, it takes
+  // the box with it, and once it is gone no box is raised.
   TRootRect MainPlace;
-  if (const TForm* Main = MainOrFirstForm()) MainPlace = {Main->Left, Main->Top, Main->Width, Main->Height};
+  Window Bound = None;
+  if (TForm* Main = MainOrFirstForm()) {
+    MainPlace = {Main->Left, Main->Top, Main->Width, Main->Height};
+    if (Main->HandleAllocated()) {
+      if (Main->Handle()->Gone) return;
+      Bound = Main->Handle()->Id;
+    }
+  }
   // What may fail for lack of memory comes before the box's count.
   OpenBoxes_.push_back(Message);
   ++ModalLevel_;
   try {
-    ShowErrorBox(Dpy, Owner, Title_, Message, [this](XEvent& Event) { DispatchEvent(Event); }, MainPlace);
+    ShowErrorBox(Dpy, Owner, Title_, Message, [this](XEvent& Event) { DispatchEvent(Event); }, MainPlace, Bound);
   } catch (const std::exception& BoxError) {
     // The report must not become a second failure; stderr is all that is
     // left, and it takes the line without allocating.

@@ -128,7 +128,7 @@ class TErrorBox {
   TErrorBox(const TErrorBox&) = delete;
   TErrorBox& operator=(const TErrorBox&) = delete;
 
-  void Run(const std::function<void(XEvent&)>& DispatchOther) {
+  void Run(const std::function<void(XEvent&)>& DispatchOther, Window Bound) {
     {
       TXErrorScope Own(Dpy_);
       int Revert = 0;
@@ -150,6 +150,7 @@ class TErrorBox {
         // A close request for another window goes on too: the program keeps
         // it until the box is dismissed.
         DispatchOther(Event);
+        if (Bound != None && Event.type == DestroyNotify && Event.xdestroywindow.window == Bound) Dismissed_ = true;
       }
     }
   }
@@ -482,10 +483,13 @@ class TErrorBox {
 
 void ShowErrorBox(Display* Dpy, Window Owner, const std::string& Caption,
                   const std::string& Message, const std::function<void(XEvent&)>& DispatchOther,
-                  const TRootRect& OwnerPlace) {
+                  const TRootRect& OwnerPlace, Window Bound) {
   if (!Dpy) return;
+  // The error came of the window's end (a request on it failed), or after
+  // it: nothing is left to report it for.
+  if (Bound != None && DestroyNoticeQueued(Dpy, Bound)) return;
   TErrorBox Box(Dpy, Owner, OwnerPlace, Caption, Message);
-  Box.Run(DispatchOther);
+  Box.Run(DispatchOther, Bound);
 }
 
 TErrorBoxLayout ErrorBoxLayoutOn(Display* Dpy, const std::string& Message, Window Owner,

@@ -37,9 +37,14 @@
 // drops their keyboard and mouse input itself (does not pass it on).
 // DispatchOther should catch what its handlers raise: an exception passing
 // out of it closes the box and leaves ShowErrorBox.
+// Bound (None for none) is the window the error belongs to, which need not
+// be Owner (a window not shown yet owns no box). Another client destroying
+// it takes the box with it, as Windows takes a window's owned windows with
+// it: the program is ending, and a box would outlive its window and keep it
+// alive. A box for a window already destroyed is not shown at all.
 void ShowErrorBox(Display* Dpy, Window Owner, const std::string& Caption,
                   const std::string& Message, const std::function<void(XEvent&)>& DispatchOther,
-                  const TRootRect& OwnerPlace = {});
+                  const TRootRect& OwnerPlace = {}, Window Bound = None);
 
 // The layout ShowErrorBox gives this message with this owner on this
 // display's default screen, with the same font and scale; the positions are

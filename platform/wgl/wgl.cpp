@@ -22,6 +22,7 @@
 #include "platform/text/escape.h"
 #include "platform/x11/connection_fault_guard.h"
 #include "platform/x11/errors.h"
+#include "platform/x11/top_level.h"
 #include "platform/x11/window.h"
 
 // A device context names a window, not an X window: the X window is created
@@ -219,6 +220,18 @@ void Fail(const char* Call, DWORD OwnError, Display* Dpy, unsigned char XError) 
   Fail(OwnError);
 }
 
+// Call failed on Form's window. When another client has destroyed the
+// window (its DestroyNotify is in), the X error is the window's end: the
+// call fails as on a window handle no longer valid, and nothing is said;
+// the program ends with its window.
+void FailOnWindow(const char* Call, DWORD OwnError, const TXWindow& Form, unsigned char XError) {
+  if ((XError == BadWindow || XError == BadDrawable) && (Form.Gone || DestroyNoticeQueued(Form.Dpy, Form.Id))) {
+    Fail(ERROR_INVALID_WINDOW_HANDLE);
+    return;
+  }
+  Fail(Call, OwnError, Form.Dpy, XError);
+}
+
 // The window behind a device context, or nullptr with the error recorded.
 TXWindow* WindowOf(HDC DC) {
   if (!IsLive(LiveDCs(), DC)) {
@@ -373,7 +386,7 @@ BOOL SetPixelFormat(HDC DC, int Format, const PIXELFORMATDESCRIPTOR*) {
     return FALSE;
   }
   if (!RealizeFormWindow(Form, Visuals.Items[0].visual, Visuals.Items[0].depth)) {
-    Fail("SetPixelFormat", ERROR_GEN_FAILURE, Dpy, Errors.Take());
+    FailOnWindow("SetPixelFormat", ERROR_GEN_FAILURE, *Form, Errors.Take());
     return FALSE;
   }
   GLXWindow GlxWindow = CreateGlxWindow(Dpy, ScreenNumber, Visuals.Items[0], Form->Id);
@@ -442,7 +455,7 @@ BOOL wglMakeCurrent(HDC DC, HGLRC Context) {
   const Bool Made = glXMakeContextCurrent(Form->Dpy, Target, Target, Context->Context);
   const unsigned char XError = Errors.Take();
   if (!Made || XError != 0) {
-    Fail("wglMakeCurrent", ERROR_GEN_FAILURE, Form->Dpy, XError);
+    FailOnWindow("wglMakeCurrent", ERROR_GEN_FAILURE, *Form, XError);
     return FALSE;
   }
   // Indirect GLX (ssh -X to a server started with +iglx) binds a context

@@ -127,3 +127,19 @@ TTopLevelEvent HandleTopLevelEvent(Display* Dpy, Window W, TPlacement& Placement
       return TTopLevelEvent::Other;
   }
 }
+
+bool DestroyNoticeQueued(Display* Dpy, Window W) {
+  struct TSearch {
+    Window Target;
+    bool Found;
+  } Search{W, false};
+  // The predicate sees every queued event and takes none.
+  const auto Look = [](Display*, XEvent* Event, XPointer Arg) -> Bool {
+    auto* Seek = reinterpret_cast<TSearch*>(Arg);
+    if (Event->type == DestroyNotify && Event->xdestroywindow.window == Seek->Target) Seek->Found = true;
+    return False;
+  };
+  XEvent Unused;
+  XCheckIfEvent(Dpy, &Unused, Look, reinterpret_cast<XPointer>(&Search));
+  return Search.Found;
+}

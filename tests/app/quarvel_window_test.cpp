@@ -100,21 +100,21 @@ TEST_F(QuarvelWindow, OpensAtItsPlaceWithItsCaptionAndClass) {
 
 TEST_F(QuarvelWindow, ShowsThePictureOverTheWholeClientArea) {
   StartProgram();
-  const xtest::Image Client = PaintedClient();
-  ASSERT_GT(Client.Width, 0);
+  const xtest::Image Picture = PaintedClient();
+  ASSERT_GT(Picture.Width, 0);
   // The scene clears to white and draws in black and red; nothing of the
   // button-face background is left.
-  EXPECT_EQ(Client.Count(clBtnFace), 0);
-  const int Total = Client.Width * Client.Height;
-  const int White = Client.Count(0xFFFFFF), Black = Client.Count(0x000000);
-  const int Red = static_cast<int>(std::count_if(Client.Pixels.begin(), Client.Pixels.end(), IsRed));
+  EXPECT_EQ(Picture.Count(clBtnFace), 0);
+  const int Total = Picture.Width * Picture.Height;
+  const int White = Picture.Count(0xFFFFFF), Black = Picture.Count(0x000000);
+  const int Red = static_cast<int>(std::count_if(Picture.Pixels.begin(), Picture.Pixels.end(), IsRed));
   EXPECT_GT(White, Total / 3);
   EXPECT_GT(Black, Total / 10);
   EXPECT_GT(Red, 0);
   EXPECT_EQ(White + Black + Red, Total) << "nothing but the scene's three colours";
 
   // For a person to look at: the whole frame.
-  const xtest::Image Frame = xtest::Capture(Session->Connection(), xtest::TopLevelOf(Dpy, this->Client));
+  const xtest::Image Frame = xtest::Capture(Session->Connection(), xtest::TopLevelOf(Dpy, Client));
   EXPECT_TRUE(xtest::SavePng(Frame, RunDirectory("picture") + "/quarvel-window.png"));
 }
 
@@ -199,6 +199,25 @@ TEST_P(QuarvelClosing, AWindowDestroyedWithAPaintOnItsWayEndsItQuietly) {
   XSync(Dpy, False);
   EXPECT_EQ(Program->WaitForExit(kAppearTimeout), 0) << Program->Stderr();
 }
+
+// The window destroyed by another client while OpenGL is still being set up
+// on it (xkill, a session ending as the program starts), just before each
+// step that needs it: the step's failure is the window's end, not an error
+// to report. Before, the program raised "... failed" in a box that nobody
+// would see the point of and that kept it alive, its window gone.
+class QuarvelDestroyedDuringSetUp : public QuarvelWindow, public testing::WithParamInterface<const char*> {};
+
+TEST_P(QuarvelDestroyedDuringSetUp, EndsWithStatusZeroAndNothingSaid) {
+  Program = Session->Start({QUARVEL_EXE}, {{"LD_PRELOAD", CALL_LOG_SHIM},
+                                           {"QUARVEL_DESTROY_BEFORE", GetParam()},
+                                           {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
+  EXPECT_EQ(Program->WaitForExit(kAppearTimeout), 0) << Program->Stderr();
+  EXPECT_EQ(Program->Stderr(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, QuarvelDestroyedDuringSetUp,
+                         testing::Values("glXCreateWindow", "glXCreateContext", "glXMakeContextCurrent"),
+                         [](const testing::TestParamInfo<const char*>& Info) { return std::string(Info.param); });
 
 INSTANTIATE_TEST_SUITE_P(Drivers, QuarvelClosing, testing::Values("llvmpipe", "softpipe"),
                          [](const testing::TestParamInfo<const char*>& Info) { return std::string(Info.param); });

@@ -2,7 +2,9 @@
 // openbox and without a window manager: an X error that no part of the
 // platform took is said on stderr, once for each kind, and the program goes
 // on (and a window test that sees such a line fails); an error whose box is
-// still open is not shown a second time over it, while a different one is.
+// still open is not shown a second time over it, while a different one is;
+// a box goes with the window it was raised for when another client
+// destroys that window.
 #include <gtest/gtest.h>
 #include <gtest/gtest-spi.h>
 
@@ -157,6 +159,21 @@ TEST_P(ErrorReports, AnErrorWhoseBoxIsOpenIsNotShownAgainOverIt) {
     }
     EXPECT_EQ(P.Program->WaitForExit(kExitTimeout), 0) << P.Program->Stderr();
   }
+}
+
+// The window destroyed under an open box (xkill, a session ending): the box
+// goes with it and the program ends, where before the box stayed, its
+// window gone, and kept the program alive until someone closed it.
+TEST_P(ErrorReports, ABoxGoesWithTheWindowItWasRaisedFor) {
+  xtest::XSession Session(Options());
+  Display* Dpy = Session.Connection();
+  const BoxedProbe P = StartBoxedProbe(Session, "every-paint", GetParam().Name);
+  ASSERT_NE(P.Client, 0u);
+  ASSERT_EQ(ShownBoxes(Dpy).size(), 1u);
+  XDestroyWindow(Dpy, P.Client);
+  XSync(Dpy, False);
+  EXPECT_EQ(P.Program->WaitForExit(kExitTimeout), 0) << P.Program->Stderr();
+  EXPECT_TRUE(xtest::FindWindows(Dpy, kBoxCaption).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Sessions, ErrorReports,
