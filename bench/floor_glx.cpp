@@ -37,21 +37,21 @@ int main(int argc, char** argv) {
   // What the program's pixel format asks for: RGBA, 8 bits a colour, a
   // 32-bit depth buffer, one buffer.
   int Attributes[] = {GLX_RGBA, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, GLX_DEPTH_SIZE, 32, None};
-  XVisualInfo* Visual = glXChooseVisual(Dpy, DefaultScreen(Dpy), Attributes);
-  if (Visual == nullptr) {
+  XVisualInfo* Chosen = glXChooseVisual(Dpy, DefaultScreen(Dpy), Attributes);
+  if (Chosen == nullptr) {
     std::fprintf(stderr, "quarvel-floor: no single-buffered RGBA visual with a depth buffer\n");
     return 1;
   }
-  const Window Root = RootWindow(Dpy, Visual->screen);
+  const Window Root = RootWindow(Dpy, Chosen->screen);
   XSetWindowAttributes Set{};
-  Set.colormap = XCreateColormap(Dpy, Root, Visual->visual, AllocNone);
+  Set.colormap = XCreateColormap(Dpy, Root, Chosen->visual, AllocNone);
   Set.event_mask = ExposureMask | StructureNotifyMask;
-  const Window Win = XCreateWindow(Dpy, Root, 0, 0, Width, Height, 0, Visual->depth, InputOutput,
-                                   Visual->visual, CWColormap | CWEventMask, &Set);
+  const Window Win = XCreateWindow(Dpy, Root, 0, 0, Width, Height, 0, Chosen->depth, InputOutput,
+                                   Chosen->visual, CWColormap | CWEventMask, &Set);
   XStoreName(Dpy, Win, "Quarvel floor");
   Atom DeleteWindow = XInternAtom(Dpy, "WM_DELETE_WINDOW", False);
   XSetWMProtocols(Dpy, Win, &DeleteWindow, 1);
-  GLXContext Context = glXCreateContext(Dpy, Visual, nullptr, True);
+  GLXContext Context = glXCreateContext(Dpy, Chosen, nullptr, True);
   if (Context == nullptr || !glXMakeCurrent(Dpy, Win, Context)) {
     std::fprintf(stderr, "quarvel-floor: cannot make a GLX context current\n");
     return 1;
@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
   glXMakeCurrent(Dpy, None, nullptr);
   glXDestroyContext(Dpy, Context);
   XDestroyWindow(Dpy, Win);
-  XFree(Visual);
+  XFree(Chosen);
   XCloseDisplay(Dpy);
   return 0;
 }

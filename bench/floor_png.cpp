@@ -26,8 +26,9 @@ int main(int argc, char** argv) {
   std::string Output;
   bool Known = true;
   for (int I = 1; I < argc; ++I) {
-    if (auto V = OptionValue(argv[I], "--size")) Size = OptionSizeValue(*V, 16384);
-    else if (auto V = OptionValue(argv[I], "--output")) Output = *V;
+    std::optional<std::string> V;
+    if ((V = OptionValue(argv[I], "--size"))) Size = OptionSizeValue(*V, 16384);
+    else if ((V = OptionValue(argv[I], "--output"))) Output = *V;
     else Known = false;
   }
   if (!Known || !Size || Output.empty()) {

@@ -48,11 +48,12 @@ bool ParseOptions(int argc, char** argv, Options& O) {
   for (int I = 1; I < argc; ++I) {
     const std::string_view Arg = argv[I];
     const auto Value = [&](std::string_view Name) { return OptionValue(Arg, Name); };
-    if (auto V = Value("--program")) O.Program = *V;
-    else if (auto V = Value("--starts")) O.Starts = OptionNumber(*V, 1, 100000).value_or(0);
-    else if (auto V = Value("--replace")) O.Replace = OptionNumber(*V, 1, 1000).value_or(-1);
-    else if (auto V = Value("--link-delay")) O.LinkDelayMs = OptionNumber(*V, 0, 10000).value_or(-1);
-    else if (auto V = Value("--window-manager")) O.WindowManager = std::string(*V);
+    std::optional<std::string> V;
+    if ((V = Value("--program"))) O.Program = *V;
+    else if ((V = Value("--starts"))) O.Starts = OptionNumber(*V, 1, 100000).value_or(0);
+    else if ((V = Value("--replace"))) O.Replace = OptionNumber(*V, 1, 1000).value_or(-1);
+    else if ((V = Value("--link-delay"))) O.LinkDelayMs = OptionNumber(*V, 0, 10000).value_or(-1);
+    else if ((V = Value("--window-manager"))) O.WindowManager = std::string(*V);
     else return false;
   }
   return !O.Program.empty() && O.Starts >= 1 && O.Replace >= 0 && O.LinkDelayMs >= 0;

@@ -54,12 +54,13 @@ bool ParseOptions(int argc, char** argv, Options& O) {
   for (int I = 1; I < argc; ++I) {
     const std::string_view Arg = argv[I];
     const auto Value = [&](std::string_view Name) { return OptionValue(Arg, Name); };
-    if (auto V = Value("--program")) O.Program = *V;
-    else if (auto V = Value("--probe")) O.Probe = *V;
-    else if (auto V = Value("--work-dir")) O.WorkDir = *V;
-    else if (auto V = Value("--exposes")) O.Exposes = OptionNumber(*V, 0, INT_MAX).value_or(-1);
-    else if (auto V = Value("--resizes")) O.Resizes = OptionNumber(*V, 0, INT_MAX).value_or(-1);
-    else if (auto V = Value("--iconifies")) O.Iconifies = OptionNumber(*V, 0, INT_MAX).value_or(-1);
+    std::optional<std::string> V;
+    if ((V = Value("--program"))) O.Program = *V;
+    else if ((V = Value("--probe"))) O.Probe = *V;
+    else if ((V = Value("--work-dir"))) O.WorkDir = *V;
+    else if ((V = Value("--exposes"))) O.Exposes = OptionNumber(*V, 0, INT_MAX).value_or(-1);
+    else if ((V = Value("--resizes"))) O.Resizes = OptionNumber(*V, 0, INT_MAX).value_or(-1);
+    else if ((V = Value("--iconifies"))) O.Iconifies = OptionNumber(*V, 0, INT_MAX).value_or(-1);
     else return false;
   }
   return !O.Program.empty() && !O.Probe.empty() && !O.WorkDir.empty() && O.Exposes >= kBaselinePaints &&

@@ -55,13 +55,14 @@ bool ParseOptions(int argc, char** argv, Options& O) {
   for (int I = 1; I < argc; ++I) {
     const std::string_view Arg = argv[I];
     const auto Value = [&](std::string_view Name) { return OptionValue(Arg, Name); };
-    if (auto V = Value("--program")) O.Program = *V;
-    else if (auto V = Value("--desktop")) O.Desktop = *V;
-    else if (auto V = Value("--caption")) O.Caption = *V;
-    else if (auto V = Value("--starts")) O.Starts = OptionNumber(*V, 1, INT_MAX).value_or(-1);
-    else if (auto V = Value("--settle-ms")) O.SettleMs = OptionNumber(*V, 1, INT_MAX).value_or(-1);
-    else if (auto V = Value("--preload")) O.Preload = *V;
-    else if (auto V = Value("--screen")) O.Screen = *V;
+    std::optional<std::string> V;
+    if ((V = Value("--program"))) O.Program = *V;
+    else if ((V = Value("--desktop"))) O.Desktop = *V;
+    else if ((V = Value("--caption"))) O.Caption = *V;
+    else if ((V = Value("--starts"))) O.Starts = OptionNumber(*V, 1, INT_MAX).value_or(-1);
+    else if ((V = Value("--settle-ms"))) O.SettleMs = OptionNumber(*V, 1, INT_MAX).value_or(-1);
+    else if ((V = Value("--preload"))) O.Preload = *V;
+    else if ((V = Value("--screen"))) O.Screen = *V;
     else return false;
   }
   return !O.Program.empty() && O.Starts > 0 && O.SettleMs > 0;
@@ -104,10 +105,10 @@ int main(int argc, char** argv) {
         // loaded machine) is only late.
         const bool Grey = Seen.Verdict == xtest::Shown::StaleBackground;
         (Grey ? Stale : Late) += 1;
-        const xtest::Image& Screen = Seen.Screen;
+        const xtest::Image& Shot = Seen.Screen;
         std::printf("start %d: %s, the screen shows %d of %d pixels in the background colour\n", Start,
-                    Grey ? "stale grey" : "late", Screen.Count(kBackground), Screen.Width * Screen.Height);
-        xtest::SavePng(Screen, (Grey ? "stale-" : "late-") + std::to_string(Start) + ".png");
+                    Grey ? "stale grey" : "late", Shot.Count(kBackground), Shot.Width * Shot.Height);
+        xtest::SavePng(Shot, (Grey ? "stale-" : "late-") + std::to_string(Start) + ".png");
         break;
       }
       case xtest::Shown::Same:

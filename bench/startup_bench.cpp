@@ -73,16 +73,17 @@ bool ParseOptions(int argc, char** argv, Options& O) {
   for (int I = 1; I < argc; ++I) {
     const std::string_view Arg = argv[I];
     const auto Value = [&](std::string_view Name) { return OptionValue(Arg, Name); };
-    if (auto V = Value("--program")) O.Program = *V;
-    else if (auto V = Value("--floor")) O.Floor = *V;
-    else if (auto V = Value("--probe")) O.Probe = *V;
-    else if (auto V = Value("--work-dir")) O.WorkDir = *V;
-    else if (auto V = Value("--runs")) O.Runs = OptionNumber(*V, 1, kMaxRuns).value_or(0);
-    else if (auto V = Value("--link-delay")) O.LinkDelayMs = OptionNumber(*V, 0, 10000).value_or(-1);
-    else if (auto V = Value("--idle-seconds")) O.IdleSeconds = OptionNumber(*V, 1, 3600).value_or(0);
+    std::optional<std::string> V;
+    if ((V = Value("--program"))) O.Program = *V;
+    else if ((V = Value("--floor"))) O.Floor = *V;
+    else if ((V = Value("--probe"))) O.Probe = *V;
+    else if ((V = Value("--work-dir"))) O.WorkDir = *V;
+    else if ((V = Value("--runs"))) O.Runs = OptionNumber(*V, 1, kMaxRuns).value_or(0);
+    else if ((V = Value("--link-delay"))) O.LinkDelayMs = OptionNumber(*V, 0, 10000).value_or(-1);
+    else if ((V = Value("--idle-seconds"))) O.IdleSeconds = OptionNumber(*V, 1, 3600).value_or(0);
     else if (Arg == "--no-window-manager") O.WindowManager = "";
-    else if (auto V = Value("--window-manager")) O.WindowManager = ManagerOption(*V);
-    else if (auto V = Value("--managers")) {
+    else if ((V = Value("--window-manager"))) O.WindowManager = ManagerOption(*V);
+    else if ((V = Value("--managers"))) {
       for (std::string_view List = *V; !List.empty();) {
         const size_t Comma = std::min(List.find(','), List.size());
         O.Managers.push_back(ManagerOption(List.substr(0, Comma)));

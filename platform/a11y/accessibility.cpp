@@ -14,7 +14,7 @@
 #include "platform/x11/event_loop.h"
 
 struct TAccessibleWindow::TObjects {
-  AtkObject* Window = nullptr;  // a reference held by the application's node too
+  AtkObject* WindowNode = nullptr;  // a reference held by the application's node too
   AtkObject* Focus = nullptr;   // the alert's button
 };
 
@@ -148,26 +148,26 @@ TAccessibleWindow::TAccessibleWindow(TAccessibleWindowInfo Info) : Info_(std::mo
 TAccessibleWindow::~TAccessibleWindow() {
   std::erase(State.Windows, this);
   if (!Objects_ || State.Root == nullptr) return;
-  AtkObject* Window = Objects_->Window;
+  AtkObject* WindowNode = Objects_->WindowNode;
   // The bridge or a reader may hold on to the objects a moment longer:
   // they say they are gone, and their button presses nothing.
-  for (AtkObject* Each : NodeData(Window).Children) {
+  for (AtkObject* Each : NodeData(WindowNode).Children) {
     NodeData(Each).Defunct = true;
     NodeData(Each).Press = nullptr;
   }
-  if (Active_) g_signal_emit_by_name(Window, "deactivate");
-  g_signal_emit_by_name(Window, "destroy");
+  if (Active_) g_signal_emit_by_name(WindowNode, "deactivate");
+  g_signal_emit_by_name(WindowNode, "destroy");
   auto& Top = NodeData(State.Root).Children;
-  const auto Found = std::find(Top.begin(), Top.end(), Window);
+  const auto Found = std::find(Top.begin(), Top.end(), WindowNode);
   if (Found != Top.end()) {
     const auto Index = static_cast<guint>(Found - Top.begin());
     Top.erase(Found);
-    g_signal_emit_by_name(State.Root, "children-changed::remove", Index, Window);
-    g_object_unref(Window);  // the application's
+    g_signal_emit_by_name(State.Root, "children-changed::remove", Index, WindowNode);
+    g_object_unref(WindowNode);  // the application's
   }
-  NodeData(Window).Defunct = true;
-  atk_object_notify_state_change(Window, ATK_STATE_DEFUNCT, TRUE);
-  g_object_unref(Window);
+  NodeData(WindowNode).Defunct = true;
+  atk_object_notify_state_change(WindowNode, ATK_STATE_DEFUNCT, TRUE);
+  g_object_unref(WindowNode);
 }
 
 void TAccessibleWindow::Appear() {
@@ -175,14 +175,14 @@ void TAccessibleWindow::Appear() {
   Objects_ = std::make_unique<TObjects>();
   const bool Alert = Info_.Kind == TAccessibleWindowInfo::Alert;
   TNodeData Top;
-  Top.Kind = TNodeKind::Window;
+  Top.Kind = TNodeKind::TopLevel;
   Top.Dpy = Info_.Dpy;
   Top.Win = Info_.Id;
   Top.Whole = true;
   Top.Modal = Alert;
   Top.Active = Active_;
-  AtkObject* Window = NewAccessibleNode(Top, Alert ? ATK_ROLE_ALERT : ATK_ROLE_FRAME, Info_.Caption, State.Root);
-  Objects_->Window = Window;
+  AtkObject* WindowNode = NewAccessibleNode(Top, Alert ? ATK_ROLE_ALERT : ATK_ROLE_FRAME, Info_.Caption, State.Root);
+  Objects_->WindowNode = WindowNode;
   auto Part = [&](TNodeKind Kind, AtkRole Role, const std::string& Name, const TAccessibleRect& Where) {
     TNodeData Data;
     Data.Kind = Kind;
@@ -193,8 +193,8 @@ void TAccessibleWindow::Appear() {
     Data.Y = Where.Y;
     Data.Width = Where.Width;
     Data.Height = Where.Height;
-    AtkObject* Object = NewAccessibleNode(std::move(Data), Role, Name, Window);
-    NodeData(Window).Children.push_back(Object);
+    AtkObject* Object = NewAccessibleNode(std::move(Data), Role, Name, WindowNode);
+    NodeData(WindowNode).Children.push_back(Object);
     return Object;
   };
   Part(TNodeKind::Image, ATK_ROLE_IMAGE, Info_.ImageName, Info_.Icon);
@@ -207,12 +207,12 @@ void TAccessibleWindow::Appear() {
     NodeData(Button).Press = Info_.Press;
     Objects_->Focus = Button;
     // The alert's description is its message, as a reader announces it.
-    atk_object_set_description(Window, Info_.MessageText.c_str());
+    atk_object_set_description(WindowNode, Info_.MessageText.c_str());
   }
   auto& Windows = NodeData(State.Root).Children;
-  Windows.push_back(ATK_OBJECT(g_object_ref(Window)));
-  g_signal_emit_by_name(State.Root, "children-changed::add", static_cast<guint>(Windows.size() - 1), Window);
-  g_signal_emit_by_name(Window, "create");
+  Windows.push_back(ATK_OBJECT(g_object_ref(WindowNode)));
+  g_signal_emit_by_name(State.Root, "children-changed::add", static_cast<guint>(Windows.size() - 1), WindowNode);
+  g_signal_emit_by_name(WindowNode, "create");
   if (Active_) Announce();
 }
 
@@ -220,15 +220,15 @@ void TAccessibleWindow::Activated(bool Active) {
   if (Active == Active_) return;
   Active_ = Active;
   if (!Objects_) return;
-  NodeData(Objects_->Window).Active = Active;
+  NodeData(Objects_->WindowNode).Active = Active;
   if (Objects_->Focus) NodeData(Objects_->Focus).Focused = Active;
   if (Active) {
     Announce();
     return;
   }
-  atk_object_notify_state_change(Objects_->Window, ATK_STATE_ACTIVE, FALSE);
+  atk_object_notify_state_change(Objects_->WindowNode, ATK_STATE_ACTIVE, FALSE);
   if (Objects_->Focus) atk_object_notify_state_change(Objects_->Focus, ATK_STATE_FOCUSED, FALSE);
-  g_signal_emit_by_name(Objects_->Window, "deactivate");
+  g_signal_emit_by_name(Objects_->WindowNode, "deactivate");
 }
 
 void TAccessibleWindow::AnnounceIfActive() {
@@ -238,8 +238,8 @@ void TAccessibleWindow::AnnounceIfActive() {
 // The window is active: a reader hears it activated, then the focused
 // control, as it does of any toolkit's dialog.
 void TAccessibleWindow::Announce() {
-  g_signal_emit_by_name(Objects_->Window, "activate");
-  atk_object_notify_state_change(Objects_->Window, ATK_STATE_ACTIVE, TRUE);
+  g_signal_emit_by_name(Objects_->WindowNode, "activate");
+  atk_object_notify_state_change(Objects_->WindowNode, ATK_STATE_ACTIVE, TRUE);
   if (Objects_->Focus == nullptr) return;
   atk_object_notify_state_change(Objects_->Focus, ATK_STATE_FOCUSED, TRUE);
   atk_focus_tracker_notify(Objects_->Focus);

@@ -241,7 +241,7 @@ void quarvel_button_node_class_init(QuarvelButtonNodeClass*) {}
 
 GType TypeOf(TNodeKind Kind) {
   switch (Kind) {
-    case TNodeKind::Window:
+    case TNodeKind::TopLevel:
       return quarvel_window_node_get_type();
     case TNodeKind::Label:
       return quarvel_label_node_get_type();

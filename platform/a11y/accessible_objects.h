@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-enum class TNodeKind { Application, Window, Label, Image, Button };
+enum class TNodeKind { Application, TopLevel, Label, Image, Button };
 
 struct TNodeData {
   TNodeKind Kind = TNodeKind::Application;

@@ -17,7 +17,7 @@
 #include <dlfcn.h>
 
 extern "C" Status XGetGeometry(Display* Dpy, Drawable Target, Window* Root, int* X, int* Y, unsigned* Width,
-                               unsigned* Height, unsigned* Border, unsigned* Depth) {
+                               unsigned* Height, unsigned* Border, unsigned* Bits) {
   using TXGetGeometry = Status (*)(Display*, Drawable, Window*, int*, int*, unsigned*, unsigned*, unsigned*,
                                    unsigned*);
   static const auto Next = reinterpret_cast<TXGetGeometry>(dlsym(RTLD_NEXT, "XGetGeometry"));
@@ -27,6 +27,6 @@ extern "C" Status XGetGeometry(Display* Dpy, Drawable Target, Window* Root, int*
   if (Width) *Width = 0;
   if (Height) *Height = 0;
   if (Border) *Border = 0;
-  if (Depth) *Depth = 0;
-  return Next ? Next(Dpy, Target, Root, X, Y, Width, Height, Border, Depth) : 0;
+  if (Bits) *Bits = 0;
+  return Next ? Next(Dpy, Target, Root, X, Y, Width, Height, Border, Bits) : 0;
 }
