@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "harness/wait.h"
+#include "harness/x_close.h"
 
 namespace xtest {
 
@@ -25,18 +26,8 @@ void TellUnchangedConfigure(Display* Dpy, Window Client, const Rect& Place) {
 }
 
 void SendSyncRequest(Display* Dpy, Window Client, std::int64_t Value, bool Extended) {
-  XEvent Message{};
-  Message.xclient.type = ClientMessage;
-  Message.xclient.window = Client;
-  Message.xclient.message_type = AtomOf(Dpy, "WM_PROTOCOLS");
-  Message.xclient.format = 32;
-  Message.xclient.data.l[0] = static_cast<long>(AtomOf(Dpy, "_NET_WM_SYNC_REQUEST"));
-  Message.xclient.data.l[1] = CurrentTime;
-  Message.xclient.data.l[2] = static_cast<long>(Value & 0xFFFFFFFF);
-  Message.xclient.data.l[3] = static_cast<long>(Value >> 32);
-  Message.xclient.data.l[4] = Extended ? 1 : 0;
-  XSendEvent(Dpy, Client, False, NoEventMask, &Message);
-  XSync(Dpy, False);
+  SendProtocolMessage(Dpy, Client, "_NET_WM_SYNC_REQUEST",
+                      {static_cast<long>(Value & 0xFFFFFFFF), static_cast<long>(Value >> 32), Extended ? 1 : 0});
 }
 
 std::optional<std::int64_t> CounterValue(Display* Dpy, XSyncCounter Counter) {

@@ -29,14 +29,17 @@ bool CloseViaWindowManager(const XSession& Session, Window Client) {
   return Wmctrl->WaitForExit(Milliseconds(10000)) == 0;
 }
 
-void SendDeleteWindow(Display* Dpy, Window Client) {
+void SendDeleteWindow(Display* Dpy, Window Client) { SendProtocolMessage(Dpy, Client, "WM_DELETE_WINDOW", {0, 0, 0}); }
+
+void SendProtocolMessage(Display* Dpy, Window Client, const char* Protocol, const long (&Rest)[3]) {
   XEvent Event{};
   Event.xclient.type = ClientMessage;
   Event.xclient.window = Client;
   Event.xclient.message_type = AtomOf(Dpy, "WM_PROTOCOLS");
   Event.xclient.format = 32;
-  Event.xclient.data.l[0] = static_cast<long>(AtomOf(Dpy, "WM_DELETE_WINDOW"));
+  Event.xclient.data.l[0] = static_cast<long>(AtomOf(Dpy, Protocol));
   Event.xclient.data.l[1] = CurrentTime;
+  for (int I = 0; I < 3; ++I) Event.xclient.data.l[2 + I] = Rest[I];
   XSendEvent(Dpy, Client, False, NoEventMask, &Event);
   XSync(Dpy, False);
 }

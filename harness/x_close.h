@@ -24,5 +24,9 @@ bool WindowManagerSupports(Display* Dpy, const char* Feature);
 // Sends WM_DELETE_WINDOW directly, as a window manager would; for sessions
 // without one.
 void SendDeleteWindow(Display* Dpy, Window Client);
+// Sends the WM_PROTOCOLS message of Protocol (an atom's name) to Client, as
+// a window manager does: the time CurrentTime, then Rest in the message's
+// last three longs. Waits until the server has delivered it.
+void SendProtocolMessage(Display* Dpy, Window Client, const char* Protocol, const long (&Rest)[3]);
 
 }  // namespace xtest
