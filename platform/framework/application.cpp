@@ -198,8 +198,8 @@ void TApplication::ShowError(const std::exception& Error) {
                            ? MainForm_->Handle()->Id
                            : ApplicationLeader();
   // Before the main window is shown, the box goes where the window will.
-  // The box belongs to that window: destroyed by another client, it takes
-  // the box with it, and once it is gone no box is raised.
+  // An error that comes with or after that window's end (another client
+  // destroyed it) is the end's, and no box is raised for it.
   TRootRect MainPlace;
   Window Bound = None;
   if (TForm* Main = MainOrFirstForm()) {

@@ -128,7 +128,7 @@ class TErrorBox {
   TErrorBox(const TErrorBox&) = delete;
   TErrorBox& operator=(const TErrorBox&) = delete;
 
-  void Run(const std::function<void(XEvent&)>& DispatchOther, Window Bound) {
+  void Run(const std::function<void(XEvent&)>& DispatchOther) {
     {
       TXErrorScope Own(Dpy_);
       int Revert = 0;
@@ -150,7 +150,7 @@ class TErrorBox {
         // A close request for another window goes on too: the program keeps
         // it until the box is dismissed.
         DispatchOther(Event);
-        if (Bound != None && Event.type == DestroyNotify && Event.xdestroywindow.window == Bound) Dismissed_ = true;
+        if (Owner_ != None && Event.type == DestroyNotify && Event.xdestroywindow.window == Owner_) Dismissed_ = true;
       }
     }
   }
@@ -489,7 +489,7 @@ void ShowErrorBox(Display* Dpy, Window Owner, const std::string& Caption,
   // it: nothing is left to report it for.
   if (Bound != None && DestroyNoticeQueued(Dpy, Bound)) return;
   TErrorBox Box(Dpy, Owner, OwnerPlace, Caption, Message);
-  Box.Run(DispatchOther, Bound);
+  Box.Run(DispatchOther);
 }
 
 TErrorBoxLayout ErrorBoxLayoutOn(Display* Dpy, const std::string& Message, Window Owner,

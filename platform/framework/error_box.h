@@ -37,11 +37,12 @@
 // drops their keyboard and mouse input itself (does not pass it on).
 // DispatchOther should catch what its handlers raise: an exception passing
 // out of it closes the box and leaves ShowErrorBox.
-// Bound (None for none) is the window the error belongs to, which need not
-// be Owner (a window not shown yet owns no box). Another client destroying
-// it takes the box with it, as Windows takes a window's owned windows with
-// it: the program is ending, and a box would outlive its window and keep it
-// alive. A box for a window already destroyed is not shown at all.
+// Another client destroying Owner takes the box with it, as Windows takes a
+// window's owned windows with it: a box must not outlive the window it
+// stands over and keep the program alive. Bound (None for none) is the
+// window the error belongs to, which need not be Owner (a window not shown
+// yet owns no box): when its destruction is already queued, the error came
+// of that end, and no box is shown at all.
 void ShowErrorBox(Display* Dpy, Window Owner, const std::string& Caption,
                   const std::string& Message, const std::function<void(XEvent&)>& DispatchOther,
                   const TRootRect& OwnerPlace = {}, Window Bound = None);

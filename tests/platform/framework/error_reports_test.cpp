@@ -3,8 +3,8 @@
 // platform took is said on stderr, once for each kind, and the program goes
 // on (and a window test that sees such a line fails); an error whose box is
 // still open is not shown a second time over it, while a different one is;
-// a box goes with the window it was raised for when another client
-// destroys that window.
+// a box goes with the window that owns it when another client destroys
+// that window.
 #include <gtest/gtest.h>
 #include <gtest/gtest-spi.h>
 
@@ -164,7 +164,7 @@ TEST_P(ErrorReports, AnErrorWhoseBoxIsOpenIsNotShownAgainOverIt) {
 // The window destroyed under an open box (xkill, a session ending): the box
 // goes with it and the program ends, where before the box stayed, its
 // window gone, and kept the program alive until someone closed it.
-TEST_P(ErrorReports, ABoxGoesWithTheWindowItWasRaisedFor) {
+TEST_P(ErrorReports, ABoxGoesWithTheWindowThatOwnsIt) {
   xtest::XSession Session(Options());
   Display* Dpy = Session.Connection();
   const BoxedProbe P = StartBoxedProbe(Session, "every-paint", GetParam().Name);
