@@ -45,7 +45,6 @@ struct Options {
 };
 
 constexpr int kBlocks = 50;            // the cycles are spread over this many expose blocks
-constexpr int kBatch = 100;            // exposes sent before waiting for their paints
 constexpr std::int64_t kBaselinePaints = 100;
 constexpr std::int64_t kMaxGrowthKb = 1024;
 constexpr milliseconds kWait{10000};  // hang guard for each step
@@ -81,17 +80,16 @@ class Soak {
 
   std::int64_t Paints() const { return Probe_.Counters().Flushes.load(); }
 
-  // Asks for N repaints of the whole window, a batch at a time, each batch
-  // painted before the next is sent, so the queue stays short.
+  // Asks for N repaints of the whole window, one at a time, each painted
+  // before the next is sent: exposes that reach the program together are
+  // joined into one paint, and the soak means to count one for each.
   void SendExposes(int N) {
-    while (N > 0) {
-      const int Batch = std::min(N, kBatch);
-      const std::int64_t Target = Paints() + Batch;
-      for (int I = 0; I < Batch; ++I) XClearArea(Dpy_, W_, 0, 0, 0, 0, True);
+    for (; N > 0; --N) {
+      const std::int64_t Target = Paints() + 1;
+      XClearArea(Dpy_, W_, 0, 0, 0, 0, True);
       XFlush(Dpy_);
-      Sent_ += Batch;
-      N -= Batch;
-      Require(Wait([&] { return Paints() >= Target; }), "the exposes sent were not all painted");
+      ++Sent_;
+      Require(Wait([&] { return Paints() >= Target; }), "an expose sent was not painted");
     }
   }
 
@@ -228,7 +226,10 @@ int main(int argc, char** argv) {
 
     Check(Program.Alive(), "the program is alive");
     Check(Paints >= S.Sent(), "every expose was painted");
-    Check(C.GetErrorCalls.load() == Paints && C.GetErrorFailures.load() == 0,
+    // One glFlush is not a paint: the window's background at the first
+    // make-current (openbox frames the window before it is mapped, so no
+    // correction of the placement flushes it again).
+    Check(C.GetErrorCalls.load() == Paints - 1 && C.GetErrorFailures.load() == 0,
           "every paint read glGetError once, and it gave 0");
     Check(C.XErrors.load() == 0, "no X error reached the program's handler");
     Check(ClientCount(Dpy) == 1, "no other window (error box) appeared");
