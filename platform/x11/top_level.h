@@ -78,7 +78,8 @@ enum class TTopLevelEvent {
 TTopLevelEvent HandleTopLevelEvent(Display* Dpy, Window W, TPlacement& Placement, TFrameSync& Sync,
                                    TTopLevelState& State, const XEvent& Event);
 
-// Whether W's DestroyNotify is among the events read from the server and
-// not yet taken: W is gone, though its owner has not heard. Reads nothing
-// new and takes nothing from the queue.
+// Whether W's DestroyNotify is among the events come from the server and
+// not yet taken: W is gone, though its owner has not heard. Makes no round
+// trip (it reads only what has already arrived) and takes nothing from the
+// queue.
 bool DestroyNoticeQueued(Display* Dpy, Window W);
