@@ -19,14 +19,9 @@
 
 int main(int argc, char** argv) {
   OptionSize Size{200, 224};
-  for (int I = 1; I < argc; ++I) {
-    const auto Value = OptionValue(argv[I], "--size");
-    const auto Parsed = Value ? OptionSizeValue(*Value, 32767) : std::nullopt;
-    if (!Parsed) {
-      std::fprintf(stderr, "usage: quarvel-floor [--size=WIDTHxHEIGHT]\n");
-      return 2;
-    }
-    Size = *Parsed;
+  if (!TakeOptions(argc, argv, {SizeOption("--size", Size, 32767)})) {
+    std::fprintf(stderr, "usage: quarvel-floor [--size=WIDTHxHEIGHT]\n");
+    return 2;
   }
   const unsigned Width = static_cast<unsigned>(Size.Width), Height = static_cast<unsigned>(Size.Height);
   Display* Dpy = XOpenDisplay(nullptr);

@@ -22,20 +22,14 @@
 #include "render/scene.h"
 
 int main(int argc, char** argv) {
-  std::optional<OptionSize> Size;
+  OptionSize Size{0, 0};
   std::string Output;
-  bool Known = true;
-  for (int I = 1; I < argc; ++I) {
-    std::optional<std::string> V;
-    if ((V = OptionValue(argv[I], "--size"))) Size = OptionSizeValue(*V, 16384);
-    else if ((V = OptionValue(argv[I], "--output"))) Output = *V;
-    else Known = false;
-  }
-  if (!Known || !Size || Output.empty()) {
+  if (!TakeOptions(argc, argv, {SizeOption("--size", Size, 16384), TextOption("--output", Output)}) ||
+      Size.Width == 0 || Output.empty()) {
     std::fprintf(stderr, "usage: quarvel-png-floor --size=WIDTHxHEIGHT --output=FILE\n");
     return 2;
   }
-  const int W = Size->Width, H = Size->Height;
+  const int W = Size.Width, H = Size.Height;
   EGLDisplay Display = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
   if (!eglInitialize(Display, nullptr, nullptr) || !eglBindAPI(EGL_OPENGL_API)) return 1;
   // The picture goes to a framebuffer object, so the config only has to

@@ -91,14 +91,9 @@ bool SamePicture(OffscreenContext& Context, const std::vector<GlOp>& Stream) {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   std::string StreamPath = QUARVEL_PAINT_STREAM;
-  for (int I = 1; I < argc; ++I) {
-    const std::string_view Arg = argv[I];
-    if (auto Value = OptionValue(Arg, "--stream")) {
-      StreamPath = *Value;
-    } else {
-      std::fprintf(stderr, "quarvel-paint-bench: unknown argument '%s'\n", argv[I]);
-      return 2;
-    }
+  if (!TakeOptions(argc, argv, {TextOption("--stream", StreamPath)})) {
+    std::fprintf(stderr, "usage: quarvel-paint-bench [benchmark options] [--stream=FILE]\n");
+    return 2;
   }
 
   std::vector<GlOp> Stream;

@@ -25,14 +25,9 @@ extern "C" [[gnu::noinline]] GLenum quarvel_measured_paints(int N) {
 
 int main(int argc, char** argv) {
   int N = 20;
-  for (int I = 1; I < argc; ++I) {
-    const auto Value = OptionValue(argv[I], "--paints");
-    const auto Parsed = Value ? OptionNumber(*Value, 1, INT_MAX) : std::nullopt;
-    if (!Parsed) {
-      std::fprintf(stderr, "usage: quarvel-paint-loop [--paints=N]\n");
-      return 2;
-    }
-    N = *Parsed;
+  if (!TakeOptions(argc, argv, {NumberOption("--paints", N, 1, INT_MAX)})) {
+    std::fprintf(stderr, "usage: quarvel-paint-loop [--paints=N]\n");
+    return 2;
   }
   OffscreenContext Context;
   if (!Context.Create(200, 224)) {

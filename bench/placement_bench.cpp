@@ -45,18 +45,11 @@ constexpr xtest::Rect kGoal{332, 168, 200, 224};
 constexpr milliseconds kTimeout{30000};  // a hang guard
 
 bool ParseOptions(int argc, char** argv, Options& O) {
-  for (int I = 1; I < argc; ++I) {
-    const std::string_view Arg = argv[I];
-    const auto Value = [&](std::string_view Name) { return OptionValue(Arg, Name); };
-    std::optional<std::string> V;
-    if ((V = Value("--program"))) O.Program = *V;
-    else if ((V = Value("--starts"))) O.Starts = OptionNumber(*V, 1, 100000).value_or(0);
-    else if ((V = Value("--replace"))) O.Replace = OptionNumber(*V, 1, 1000).value_or(-1);
-    else if ((V = Value("--link-delay"))) O.LinkDelayMs = OptionNumber(*V, 0, 10000).value_or(-1);
-    else if ((V = Value("--window-manager"))) O.WindowManager = std::string(*V);
-    else return false;
-  }
-  return !O.Program.empty() && O.Starts >= 1 && O.Replace >= 0 && O.LinkDelayMs >= 0;
+  return TakeOptions(argc, argv,
+                     {TextOption("--program", O.Program), NumberOption("--starts", O.Starts, 1, 100000),
+                      NumberOption("--replace", O.Replace, 1, 1000), NumberOption("--link-delay", O.LinkDelayMs, 0, 10000),
+                      TextOption("--window-manager", O.WindowManager)}) &&
+         !O.Program.empty();
 }
 
 void PrintWrong(const std::vector<xtest::Rect>& Wrong) {

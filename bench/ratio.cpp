@@ -17,14 +17,14 @@
 
 int main(int argc, char** argv) {
   double Goal = 0;
-  for (int I = 1; I < argc; ++I) {
-    const auto Value = OptionValue(argv[I], "--goal");
+  const auto TakeGoal = [&](const std::string& Value) {
     char* End = nullptr;
-    if (Value) Goal = std::strtod(Value->c_str(), &End);
-    if (!Value || Value->empty() || *End != '\0' || !(Goal > 0)) {
-      std::fprintf(stderr, "usage: quarvel-ratio [--goal=X] < pairs\n");
-      return 2;
-    }
+    Goal = std::strtod(Value.c_str(), &End);
+    return !Value.empty() && *End == '\0' && Goal > 0;
+  };
+  if (!TakeOptions(argc, argv, {{"--goal", TakeGoal}})) {
+    std::fprintf(stderr, "usage: quarvel-ratio [--goal=X] < pairs\n");
+    return 2;
   }
   std::vector<double> Program, Floor;
   double A, B;

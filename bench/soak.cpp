@@ -50,20 +50,12 @@ constexpr std::int64_t kMaxGrowthKb = 1024;
 constexpr milliseconds kWait{10000};  // hang guard for each step
 
 bool ParseOptions(int argc, char** argv, Options& O) {
-  for (int I = 1; I < argc; ++I) {
-    const std::string_view Arg = argv[I];
-    const auto Value = [&](std::string_view Name) { return OptionValue(Arg, Name); };
-    std::optional<std::string> V;
-    if ((V = Value("--program"))) O.Program = *V;
-    else if ((V = Value("--probe"))) O.Probe = *V;
-    else if ((V = Value("--work-dir"))) O.WorkDir = *V;
-    else if ((V = Value("--exposes"))) O.Exposes = OptionNumber(*V, 0, INT_MAX).value_or(-1);
-    else if ((V = Value("--resizes"))) O.Resizes = OptionNumber(*V, 0, INT_MAX).value_or(-1);
-    else if ((V = Value("--iconifies"))) O.Iconifies = OptionNumber(*V, 0, INT_MAX).value_or(-1);
-    else return false;
-  }
-  return !O.Program.empty() && !O.Probe.empty() && !O.WorkDir.empty() && O.Exposes >= kBaselinePaints &&
-         O.Resizes >= 0 && O.Iconifies >= 0;
+  return TakeOptions(argc, argv,
+                     {TextOption("--program", O.Program), TextOption("--probe", O.Probe),
+                      TextOption("--work-dir", O.WorkDir), NumberOption("--exposes", O.Exposes, static_cast<int>(kBaselinePaints), INT_MAX),
+                      NumberOption("--resizes", O.Resizes, 0, INT_MAX),
+                      NumberOption("--iconifies", O.Iconifies, 0, INT_MAX)}) &&
+         !O.Program.empty() && !O.Probe.empty() && !O.WorkDir.empty();
 }
 
 // Errors on our own connection (the window gone under us) are counted, not

@@ -52,20 +52,12 @@ struct Options {
 };
 
 bool ParseOptions(int argc, char** argv, Options& O) {
-  for (int I = 1; I < argc; ++I) {
-    const std::string_view Arg = argv[I];
-    const auto Value = [&](std::string_view Name) { return OptionValue(Arg, Name); };
-    std::optional<std::string> V;
-    if ((V = Value("--program"))) O.Program = *V;
-    else if ((V = Value("--desktop"))) O.Desktop = *V;
-    else if ((V = Value("--caption"))) O.Caption = *V;
-    else if ((V = Value("--starts"))) O.Starts = OptionNumber(*V, 1, INT_MAX).value_or(-1);
-    else if ((V = Value("--settle-ms"))) O.SettleMs = OptionNumber(*V, 1, INT_MAX).value_or(-1);
-    else if ((V = Value("--preload"))) O.Preload = *V;
-    else if ((V = Value("--screen"))) O.Screen = *V;
-    else return false;
-  }
-  return !O.Program.empty() && O.Starts > 0 && O.SettleMs > 0;
+  return TakeOptions(argc, argv,
+                     {TextOption("--program", O.Program), TextOption("--desktop", O.Desktop),
+                      TextOption("--caption", O.Caption), NumberOption("--starts", O.Starts, 1, INT_MAX),
+                      NumberOption("--settle-ms", O.SettleMs, 1, INT_MAX), TextOption("--preload", O.Preload),
+                      TextOption("--screen", O.Screen)}) &&
+         !O.Program.empty();
 }
 
 int IgnoreErrors(Display*, XErrorEvent*) { return 0; }

@@ -70,30 +70,29 @@ constexpr milliseconds kStartTimeout{30000};
 constexpr int kMaxRuns = 100000;
 
 bool ParseOptions(int argc, char** argv, Options& O) {
-  for (int I = 1; I < argc; ++I) {
-    const std::string_view Arg = argv[I];
-    const auto Value = [&](std::string_view Name) { return OptionValue(Arg, Name); };
-    std::optional<std::string> V;
-    if ((V = Value("--program"))) O.Program = *V;
-    else if ((V = Value("--floor"))) O.Floor = *V;
-    else if ((V = Value("--probe"))) O.Probe = *V;
-    else if ((V = Value("--work-dir"))) O.WorkDir = *V;
-    else if ((V = Value("--runs"))) O.Runs = OptionNumber(*V, 1, kMaxRuns).value_or(0);
-    else if ((V = Value("--link-delay"))) O.LinkDelayMs = OptionNumber(*V, 0, 10000).value_or(-1);
-    else if ((V = Value("--idle-seconds"))) O.IdleSeconds = OptionNumber(*V, 1, 3600).value_or(0);
-    else if (Arg == "--no-window-manager") O.WindowManager = "";
-    else if ((V = Value("--window-manager"))) O.WindowManager = ManagerOption(*V);
-    else if ((V = Value("--managers"))) {
-      for (std::string_view List = *V; !List.empty();) {
-        const size_t Comma = std::min(List.find(','), List.size());
-        O.Managers.push_back(ManagerOption(List.substr(0, Comma)));
-        List.remove_prefix(std::min(Comma + 1, List.size()));
-      }
+  const auto Manager = [&](const std::string& Value) {
+    O.WindowManager = ManagerOption(Value);
+    return true;
+  };
+  const auto Managers = [&](const std::string& Value) {
+    for (std::string_view List = Value; !List.empty();) {
+      const size_t Comma = std::min(List.find(','), List.size());
+      O.Managers.push_back(ManagerOption(List.substr(0, Comma)));
+      List.remove_prefix(std::min(Comma + 1, List.size()));
     }
-    else return false;
-  }
-  return !O.Program.empty() && !O.Floor.empty() && !O.Probe.empty() && !O.WorkDir.empty() && O.Runs >= 1 &&
-         O.IdleSeconds >= 1 && O.LinkDelayMs >= 0;
+    return true;
+  };
+  const auto NoManager = [&](const std::string&) {
+    O.WindowManager = "";
+    return true;
+  };
+  return TakeOptions(argc, argv,
+                     {TextOption("--program", O.Program), TextOption("--floor", O.Floor),
+                      TextOption("--probe", O.Probe), TextOption("--work-dir", O.WorkDir),
+                      NumberOption("--runs", O.Runs, 1, kMaxRuns), NumberOption("--link-delay", O.LinkDelayMs, 0, 10000),
+                      NumberOption("--idle-seconds", O.IdleSeconds, 1, 3600), {"--no-window-manager", NoManager, true},
+                      {"--window-manager", Manager}, {"--managers", Managers}}) &&
+         !O.Program.empty() && !O.Floor.empty() && !O.Probe.empty() && !O.WorkDir.empty();
 }
 
 class Bench {

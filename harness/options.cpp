@@ -1,5 +1,6 @@
 #include "harness/options.h"
 
+#include <algorithm>
 #include <charconv>
 
 std::optional<std::string> OptionValue(std::string_view Arg, std::string_view Name) {
@@ -25,4 +26,38 @@ std::optional<OptionSize> OptionSizeValue(std::string_view Text, int Max) {
   const auto Height = OptionNumber(Text.substr(Cross + 1), 1, Max);
   if (!Width || !Height) return std::nullopt;
   return OptionSize{*Width, *Height};
+}
+
+bool TakeOptions(int argc, char** argv, const std::vector<OptionRule>& Rules) {
+  for (int I = 1; I < argc; ++I) {
+    const std::string_view Arg = argv[I];
+    const auto Rule = std::find_if(Rules.begin(), Rules.end(), [&](const OptionRule& R) {
+      return R.Bare ? Arg == R.Name : OptionValue(Arg, R.Name).has_value();
+    });
+    if (Rule == Rules.end() || !Rule->Take(OptionValue(Arg, Rule->Name).value_or(""))) return false;
+  }
+  return true;
+}
+
+OptionRule TextOption(std::string_view Name, std::string& Into) {
+  return {Name, [&Into](const std::string& Value) {
+            Into = Value;
+            return true;
+          }};
+}
+
+OptionRule NumberOption(std::string_view Name, int& Into, int Min, int Max) {
+  return {Name, [&Into, Min, Max](const std::string& Value) {
+            const auto Number = OptionNumber(Value, Min, Max);
+            if (Number) Into = *Number;
+            return Number.has_value();
+          }};
+}
+
+OptionRule SizeOption(std::string_view Name, OptionSize& Into, int Max) {
+  return {Name, [&Into, Max](const std::string& Value) {
+            const auto Size = OptionSizeValue(Value, Max);
+            if (Size) Into = *Size;
+            return Size.has_value();
+          }};
 }

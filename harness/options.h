@@ -8,9 +8,11 @@
 // decides and prints its usage).
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The value of Arg when it is "Name=value".
 std::optional<std::string> OptionValue(std::string_view Arg, std::string_view Name);
@@ -25,3 +27,23 @@ struct OptionSize {
 
 // "WIDTHxHEIGHT", each from 1 to Max.
 std::optional<OptionSize> OptionSizeValue(std::string_view Text, int Max);
+
+// One option of a driver: its name, and what takes its value and says
+// whether the value is a valid one. A bare option (a switch) is the name
+// alone, and its Take gets an empty value; any other is "Name=value".
+struct OptionRule {
+  std::string_view Name;
+  std::function<bool(const std::string& Value)> Take;
+  bool Bare = false;
+};
+
+// Takes each argument after the program's name by the rule it matches.
+// False at the first argument that no rule matches or whose value its rule
+// refuses.
+bool TakeOptions(int argc, char** argv, const std::vector<OptionRule>& Rules);
+
+// The rules most options need: the text as it is; a whole number from Min
+// to Max; a size, each side from 1 to Max.
+OptionRule TextOption(std::string_view Name, std::string& Into);
+OptionRule NumberOption(std::string_view Name, int& Into, int Min, int Max);
+OptionRule SizeOption(std::string_view Name, OptionSize& Into, int Max);

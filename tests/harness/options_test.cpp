@@ -4,6 +4,7 @@
 #include <climits>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "harness/options.h"
 
@@ -72,6 +73,48 @@ TEST(OptionSizeValue, WidthCrossHeightEachWithinTheRange) {
       EXPECT_EQ(Got->Width, C.Expected->Width) << C.Text;
       EXPECT_EQ(Got->Height, C.Expected->Height) << C.Text;
     }
+  }
+}
+
+// A driver's rules taking whole command lines: what each one is left with,
+// or that the line is refused.
+TEST(TakeOptions, EachArgumentByTheRuleOfItsName) {
+  struct Case {
+    std::vector<const char*> Args;
+    bool Taken;
+    std::string Program;
+    int Runs;
+    bool Quiet;
+  };
+  const Case Cases[] = {
+      {{}, true, "", 5, false},
+      {{"--program=/bin/q", "--runs=7"}, true, "/bin/q", 7, false},
+      {{"--runs=7", "--runs=9"}, true, "", 9, false},  // the last one counts
+      {{"--quiet"}, true, "", 5, true},
+      {{"--program="}, true, "", 5, false},            // an empty text, for the driver to refuse
+      {{"--program"}, false, "", 5, false},            // not a switch
+      {{"--runs=0"}, false, "", 5, false},             // out of range
+      {{"--runs="}, false, "", 5, false},
+      {{"--runs"}, false, "", 5, false},
+      {{"--quiet=yes"}, false, "", 5, false},          // a switch takes no value
+      {{"--program=/bin/q", "--colour=red"}, false, "/bin/q", 5, false},  // no rule
+      {{"--programme=/bin/q"}, false, "", 5, false},
+      {{"program=/bin/q"}, false, "", 5, false},
+  };
+  for (const Case& C : Cases) {
+    std::string Program;
+    int Runs = 5;
+    bool Quiet = false;
+    std::vector<char*> Argv{const_cast<char*>("driver")};
+    for (const char* Arg : C.Args) Argv.push_back(const_cast<char*>(Arg));
+    const bool Taken = TakeOptions(static_cast<int>(Argv.size()), Argv.data(),
+                                   {TextOption("--program", Program), NumberOption("--runs", Runs, 1, 10),
+                                    {"--quiet", [&](const std::string&) { return Quiet = true; }, true}});
+    const std::string Line = testing::PrintToString(C.Args);
+    EXPECT_EQ(Taken, C.Taken) << Line;
+    EXPECT_EQ(Program, C.Program) << Line;
+    EXPECT_EQ(Runs, C.Runs) << Line;
+    EXPECT_EQ(Quiet, C.Quiet) << Line;
   }
 }
 
