@@ -1,14 +1,30 @@
 #!/usr/bin/env bash
-# Builds the Debian package twice from the same source, as two different
-# machines would, and checks that the two are the same bytes: the source in
-# folders of different names and lengths, built under umask 022 and 002, in
-# different time zones and locales, with the same SOURCE_DATE_EPOCH. Where
-# they differ, diffoscope says where.
-# Usage: reproducible_test.sh SOURCE_DIR VERSION
+# Builds the Debian package again from the same source, as another machine
+# would, and checks that it is the same bytes as the package of this build
+# tree: the source in a folder of another name and length, the tests left
+# out, built under the other umask (022 or 002), in another time zone and
+# locale, with the same SOURCE_DATE_EPOCH. Where they differ, diffoscope says
+# where.
+# Usage: reproducible_test.sh SOURCE_DIR BUILD_DIR VERSION
 source "$(dirname "$0")/checks.sh"
-source_dir=$(realpath "$1") version=$2
+source_dir=$(realpath "$1") build_dir=$(realpath "$2") version=$3
 arch=$(dpkg --print-architecture)
 export SOURCE_DATE_EPOCH=1797500000
+
+# This tree's package first: it was built under whatever umask, zone and
+# locale its builder had, so the other build takes the other umask and a zone
+# and locale that are not this process's.
+cpack --config "$build_dir/CPackConfig.cmake" -G DEB -B "$scratch/tree-out" >"$scratch/tree-cpack.log" 2>&1 ||
+  { cat "$scratch/tree-cpack.log" >&2; fail "cpack of $build_dir failed"; finish ""; }
+tree_mode=$(stat -c %a "$build_dir/CMakeCache.txt")
+case $tree_mode in
+  644) mask=002 want_mode=664 ;;
+  664) mask=022 want_mode=644 ;;
+  *) fail "$build_dir/CMakeCache.txt has mode $tree_mode, made under neither umask 022 nor 002"; finish "" ;;
+esac
+zone=Asia/Tokyo
+[[ ${TZ:-} == "$zone" ]] && zone=America/Sao_Paulo
+locale=de_DE.UTF-8
 
 # The source as it stands, tracked files and new ones alike (a build tree
 # inside it is not copied).
@@ -17,39 +33,33 @@ git -C "$source_dir" ls-files -z --cached --others --exclude-standard >"$files"
 
 # A locale other than C, made here: the machine may have none.
 mkdir -p "$scratch/locales"
-localedef -i de_DE -f UTF-8 "$scratch/locales/de_DE.UTF-8" 2>"$scratch/localedef.log" ||
-  { cat "$scratch/localedef.log" >&2; fail "could not make the de_DE.UTF-8 locale"; exit 1; }
+localedef -i de_DE -f UTF-8 "$scratch/locales/$locale" 2>"$scratch/localedef.log" ||
+  { cat "$scratch/localedef.log" >&2; fail "could not make the $locale locale"; finish ""; }
+[[ ${LC_ALL:-${LANG:-}} == "$locale" ]] && { fail "this process already runs in $locale"; finish ""; }
 
-# build NAME UMASK TZ LOCALE: copies the source to $scratch/NAME/src, builds
-# the programs there and makes the package in $scratch/NAME/out.
-build() {
-  local name=$1 mask=$2 zone=$3 locale=$4 tree=$scratch/$1
-  mkdir -p "$tree/src"
-  (cd "$source_dir" && xargs -0 -a "$files" cp --parents --no-dereference -t "$tree/src" 2>/dev/null) ||
-    { fail "could not copy the source to $tree/src"; return; }
-  (
-    umask "$mask"
-    # No cached object may stand in for a compile: it would hide a path
-    # that the compiler writes into its output.
-    export TZ=$zone LOCPATH=$scratch/locales LC_ALL=$locale CCACHE_DISABLE=1
-    cmake -S "$tree/src" -B "$tree/build" -GNinja -DBUILD_TESTING=OFF &&
-      cmake --build "$tree/build" -j "$(nproc)" &&
-      cpack --config "$tree/build/CPackConfig.cmake" -G DEB -B "$tree/out"
-  ) >"$tree/log" 2>&1 || { tail -n 30 "$tree/log" >&2; fail "build $name failed"; }
-}
-build a 022 UTC C.UTF-8
-build the-second-tree 002 Asia/Tokyo de_DE.UTF-8
-((failures == 0)) || finish ""
+other=$scratch/the-other-machine
+mkdir -p "$other/src"
+(cd "$source_dir" && xargs -0 -a "$files" cp --parents --no-dereference -t "$other/src" 2>/dev/null) ||
+  { fail "could not copy the source to $other/src"; finish ""; }
+(
+  umask "$mask"
+  # No cached object may stand in for a compile: it would hide a path that
+  # the compiler writes into its output.
+  export TZ=$zone LOCPATH=$scratch/locales LC_ALL=$locale CCACHE_DISABLE=1
+  cmake -S "$other/src" -B "$other/build" -GNinja -DBUILD_TESTING=OFF &&
+    cmake --build "$other/build" -j "$(nproc)" &&
+    cpack --config "$other/build/CPackConfig.cmake" -G DEB -B "$other/out"
+) >"$other/log" 2>&1 || { tail -n 30 "$other/log" >&2; fail "the other build failed"; finish ""; }
 
-# The two really were built differently: the umask shows in the trees'
+# The other build really was made differently: its umask shows in its tree's
 # files; the locale is one the C library takes.
-[[ $(LOCPATH=$scratch/locales LC_ALL=de_DE.UTF-8 date -u -d @0 +%B) == Januar ]] ||
-  fail "the de_DE.UTF-8 locale made here does not take"
-[[ $(stat -c %a "$scratch/a/build/CMakeCache.txt") == 644 ]] || fail "the first tree was not made under umask 022"
-[[ $(stat -c %a "$scratch/the-second-tree/build/CMakeCache.txt") == 664 ]] || fail "the second tree was not made under umask 002"
+[[ $(LOCPATH=$scratch/locales LC_ALL=$locale date -u -d @0 +%B) == Januar ]] ||
+  fail "the $locale locale made here does not take"
+[[ $(stat -c %a "$other/build/CMakeCache.txt") == "$want_mode" ]] ||
+  fail "the other tree was not made under umask $mask"
 
-first=$scratch/a/out/quarvel_${version}_${arch}.deb
-second=$scratch/the-second-tree/out/quarvel_${version}_${arch}.deb
+first=$scratch/tree-out/quarvel_${version}_${arch}.deb
+second=$other/out/quarvel_${version}_${arch}.deb
 [[ -f $first && -f $second ]] || { fail "a build made no $(basename "$first")"; finish ""; }
 if ! cmp -s "$first" "$second"; then
   fail "the two packages differ"
@@ -59,4 +69,4 @@ if ! cmp -s "$first" "$second"; then
     cmp -l "$first" "$second" | head -n 20 >&2 || true
   fi
 fi
-finish "reproducible: $(basename "$first"), $(stat -c %s "$first") bytes, the same from both builds"
+finish "reproducible: $(basename "$first"), $(stat -c %s "$first") bytes, the same from this tree and from another (umask $mask, $zone, $locale)"
