@@ -22,9 +22,13 @@ case $tree_mode in
   664) mask=022 want_mode=644 ;;
   *) fail "$build_dir/CMakeCache.txt has mode $tree_mode, made under neither umask 022 nor 002"; finish "" ;;
 esac
+# Judged by what the clock and the calendar say here, not by variables that
+# may be unset.
 zone=Asia/Tokyo
-[[ ${TZ:-} == "$zone" ]] && zone=America/Sao_Paulo
-locale=de_DE.UTF-8
+[[ $(date +%z) == $(TZ=$zone date +%z) ]] && zone=America/Sao_Paulo
+here_january=$(date -u -d @0 +%B)
+locale=de_DE.UTF-8 january=Januar
+[[ $here_january == "$january" ]] && locale=fr_FR.UTF-8 january=janvier
 
 # The source as it stands, tracked files and new ones alike (a build tree
 # inside it is not copied).
@@ -33,9 +37,8 @@ git -C "$source_dir" ls-files -z --cached --others --exclude-standard >"$files"
 
 # A locale other than C, made here: the machine may have none.
 mkdir -p "$scratch/locales"
-localedef -i de_DE -f UTF-8 "$scratch/locales/$locale" 2>"$scratch/localedef.log" ||
+localedef -i "${locale%.UTF-8}" -f UTF-8 "$scratch/locales/$locale" 2>"$scratch/localedef.log" ||
   { cat "$scratch/localedef.log" >&2; fail "could not make the $locale locale"; finish ""; }
-[[ ${LC_ALL:-${LANG:-}} == "$locale" ]] && { fail "this process already runs in $locale"; finish ""; }
 
 other=$scratch/the-other-machine
 mkdir -p "$other/src"
@@ -53,7 +56,7 @@ mkdir -p "$other/src"
 
 # The other build really was made differently: its umask shows in its tree's
 # files; the locale is one the C library takes.
-[[ $(LOCPATH=$scratch/locales LC_ALL=$locale date -u -d @0 +%B) == Januar ]] ||
+[[ $(LOCPATH=$scratch/locales LC_ALL=$locale date -u -d @0 +%B) == "$january" ]] ||
   fail "the $locale locale made here does not take"
 [[ $(stat -c %a "$other/build/CMakeCache.txt") == "$want_mode" ]] ||
   fail "the other tree was not made under umask $mask"
