@@ -1,6 +1,19 @@
+# The compiler cache the tree builds with. It would follow XDG_CACHE_HOME
+# too, into an empty cache, and a test that builds the programs again
+# (scripts/show's) would compile everything where this tree has just
+# compiled the same sources with the same flags.
+if(QUARVEL_CCACHE)
+  execute_process(COMMAND ${QUARVEL_CCACHE} --get-config cache_dir
+    OUTPUT_VARIABLE quarvel_ccache_dir OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE quarvel_ccache_status)
+  if(NOT quarvel_ccache_status EQUAL 0)
+    set(quarvel_ccache_dir "")
+  endif()
+endif()
+
 # quarvel_add_test(NAME <name> COMMAND <cmd...> [LABELS ...])
 # Registers a ctest test whose Mesa shader cache (and anything else that
-# follows XDG_CACHE_HOME, such as openbox) stays inside the build tree.
+# follows XDG_CACHE_HOME, such as openbox) stays inside the build tree; the
+# compiler cache stays the tree's own.
 function(quarvel_add_test)
   # Mesa creates only the last folder of its cache path, and says so on
   # stderr when it cannot.
@@ -14,6 +27,9 @@ function(quarvel_add_test)
     TIMEOUT ${T_TIMEOUT}
     LABELS "${T_LABELS}"
     ENVIRONMENT "XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/cache;MESA_SHADER_CACHE_DIR=${CMAKE_BINARY_DIR}/cache/mesa")
+  if(quarvel_ccache_dir)
+    set_property(TEST ${T_NAME} APPEND PROPERTY ENVIRONMENT CCACHE_DIR=${quarvel_ccache_dir})
+  endif()
 endfunction()
 
 # GoogleTest's header, parsed once for every test of the tree: a third of a
