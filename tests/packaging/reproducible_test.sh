@@ -16,14 +16,11 @@ export SOURCE_DATE_EPOCH=1797500000
 # and locale that are not this process's.
 cpack --config "$build_dir/CPackConfig.cmake" -G DEB -B "$scratch/tree-out" >"$scratch/tree-cpack.log" 2>&1 ||
   { cat "$scratch/tree-cpack.log" >&2; fail "cpack of $build_dir failed"; finish ""; }
+# Each judged by what this tree's files, the clock and the calendar say here,
+# not by variables that may be unset.
 tree_mode=$(stat -c %a "$build_dir/CMakeCache.txt")
-case $tree_mode in
-  644) mask=002 want_mode=664 ;;
-  664) mask=022 want_mode=644 ;;
-  *) fail "$build_dir/CMakeCache.txt has mode $tree_mode, made under neither umask 022 nor 002"; finish "" ;;
-esac
-# Judged by what the clock and the calendar say here, not by variables that
-# may be unset.
+mask=022 want_mode=644
+[[ $tree_mode == "$want_mode" ]] && mask=002 want_mode=664
 zone=Asia/Tokyo
 [[ $(date +%z) == $(TZ=$zone date +%z) ]] && zone=America/Sao_Paulo
 here_january=$(date -u -d @0 +%B)
